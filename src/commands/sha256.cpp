@@ -1,0 +1,2 @@
+// Placeholder until the native commands land.
+namespace tamarel {}

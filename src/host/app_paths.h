@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace tamarel {
+
+inline constexpr const char* kAppName = "Tamarel";
+inline constexpr const char* kAppVersion = "1.2.2";
+inline constexpr const char* kAppIdentifier = "fr.tamarel-app";
+
+// The per-user directories, read from the environment each time so tests can
+// point them elsewhere. None of them ends with a separator.
+struct AppPaths {
+    std::string config_dir;    // $XDG_CONFIG_HOME (else ~/.config) + identifier
+    std::string log_dir;       // config_dir + "/logs"
+    std::string data_dir;      // $XDG_DATA_HOME (else ~/.local/share) + identifier
+    std::string resource_dir;  // the folder of the running program
+};
+
+AppPaths app_paths();
+
+}  // namespace tamarel

@@ -1,0 +1,2 @@
+// Placeholder until the windowed host lands.
+namespace tamarel {}

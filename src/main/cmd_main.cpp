@@ -1,0 +1,79 @@
+// tamarel-cmd: the program's command table without any window, for tests.
+// Reads one call per line, {"id": N, "cmd": "...", "args": {...}}, and
+// writes one answer per line, {"id": N, "ok": VALUE} or {"id": N, "error": TEXT},
+// in completion order. Events emitted by commands come out as
+// {"event": NAME, "payload": VALUE} lines.
+#include "app_paths.h"
+#include "command_table.h"
+#include "log.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+namespace {
+
+std::mutex out_mutex;
+
+void write_line(const tamarel::Json& value) {
+    std::string line = value.dump(-1, ' ', false, tamarel::Json::error_handler_t::replace);
+    std::lock_guard lock(out_mutex);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main() {
+    using namespace tamarel;
+    log::start(app_paths().log_dir);
+
+    HostHooks hooks;
+    hooks.emit = [](const std::string& event, const Json& payload, const std::string&) {
+        write_line(Json{{"event", event}, {"payload", payload}});
+    };
+    hooks.open_print_window = [] {
+        return Outcome::failure("the print window needs a display");
+    };
+
+    std::mutex pending_mutex;
+    std::condition_variable all_answered;
+    long pending = 0;
+
+    {
+        Dispatcher dispatcher;
+        register_command_table(dispatcher, hooks);
+
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (line.empty()) continue;
+            Json call = Json::parse(line, nullptr, false);
+            if (call.is_discarded() || !call.is_object()) {
+                write_line(Json{{"id", nullptr}, {"error", "invalid call line"}});
+                continue;
+            }
+            Json id = call.value("id", Json());
+            std::string cmd = call.value("cmd", std::string());
+            Json args = call.contains("args") ? call["args"] : Json::object();
+            {
+                std::lock_guard lock(pending_mutex);
+                ++pending;
+            }
+            dispatcher.dispatch(cmd, args, CallContext{""}, [&, id](Outcome outcome) {
+                if (outcome.ok())
+                    write_line(Json{{"id", id}, {"ok", outcome.value()}});
+                else
+                    write_line(Json{{"id", id}, {"error", outcome.error()}});
+                std::lock_guard lock(pending_mutex);
+                if (--pending == 0) all_answered.notify_all();
+            });
+        }
+        // Standard input closed: answer what is still running, then stop.
+        std::unique_lock lock(pending_mutex);
+        all_answered.wait(lock, [&] { return pending == 0; });
+    }
+    return 0;
+}

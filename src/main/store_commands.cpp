@@ -1,0 +1,7 @@
+#include "command_table.h"
+
+namespace tamarel {
+
+void register_store_commands(Dispatcher&) {}
+
+}  // namespace tamarel

@@ -1,0 +1,25 @@
+import { createApp } from 'vue';
+import { Quasar, Notify, Dialog } from 'quasar';
+import '@quasar/extras/roboto-font/roboto-font.css';
+import '@quasar/extras/material-icons/material-icons.css';
+import '@quasar/extras/fontawesome-v6/fontawesome-v6.css';
+import 'quasar/dist/quasar.css';
+import { connectToHost } from './host/boot';
+import App from './views/App.vue';
+
+connectToHost();
+
+createApp(App)
+  .use(Quasar, {
+    plugins: { Notify, Dialog },
+    config: {
+      brand: {
+        primary: '#1976D2',
+        secondary: '#26A69A',
+        positive: '#21BA45',
+        negative: '#C10015',
+        warning: '#F2C037',
+      },
+    },
+  })
+  .mount('#app');
