@@ -7,7 +7,7 @@ import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import type { Transport } from '../../../ui/host/transport';
 
-export const CMD_BINARY = resolve(__dirname, '../../../build/tamarel-cmd');
+export const CMD_BINARY = process.env.TAMAREL_CMD ?? resolve(__dirname, '../../../build/tamarel-cmd');
 
 export interface CmdProcess extends Transport {
   /** Events emitted by the commands (`{event, payload}` lines), in order. */
