@@ -1,0 +1,149 @@
+// Shapes shared by the data layer, the state store, the screens and the print
+// window. Row types mirror the tables column for column; node types are what
+// the screens walk.
+
+/** One line of the cover sheet, shown or hidden. */
+export interface CoverItem {
+  item: string;
+  label: string;
+  show: boolean;
+}
+
+export type PrintModel = 'list-by-domain' | 'array-by-domain' | 'array-by-date' | 'tiles-by-date';
+
+export type CoverDecoration = 'none' | 'frame' | 'pict_classroom' | 'pict_pencils' | 'pict_papers';
+
+/** The record kept in "settings.json". */
+export interface Settings {
+  schoolName: string;
+  /** Relative to the data folder; empty means none. */
+  schoolPicture: string;
+  showCover: boolean;
+  showLegend: boolean;
+  showEvaluation: boolean;
+  printModel: PrintModel;
+  startPeriod: string;
+  endPeriod: string;
+  showProgression: boolean;
+  signatureDirection: string;
+  directionName: string;
+  signatureTeacher: string;
+  teacherName: string;
+  signatureGrayFilter: boolean;
+  coverDecoration: CoverDecoration;
+  coverItems: CoverItem[];
+  /** SHA-256 digest of the access password; empty means no password. */
+  password: string;
+  /** Help banners the user hid: banner id to false. */
+  help: Record<string, boolean>;
+}
+
+/** A pupil's result on one skill, stored as compact JSON in `student_skill.data`. */
+export interface SkillResult {
+  skillId?: string;
+  comment: string;
+  obtainingMonth: string;
+  valid: boolean;
+  picture: string;
+}
+
+/** Domain options, stored as compact JSON in `classroom_skill.options`. */
+export interface DomainOptions {
+  color: string;
+  icon: string;
+}
+
+/**
+ * A node of an assembled skills tree. Depth 0 (domain) carries `color`, `icon`
+ * and `skills`; depth 1 (main skill) carries `skills`; a skill of a pupil's
+ * tree carries the members of its `SkillResult`.
+ */
+export interface SkillNode {
+  id: string;
+  title: string;
+  depth: number;
+  color?: string;
+  icon?: string;
+  skills?: SkillNode[];
+  skillId?: string;
+  comment?: string;
+  obtainingMonth?: string;
+  valid?: boolean;
+  picture?: string;
+}
+
+/**
+ * A skill of a model: only its title is read. Models are also made from an
+ * assembled classroom tree, whose nodes carry more members (ignored).
+ */
+export interface SkillsModelSkill {
+  title: string;
+}
+
+export interface SkillsModelMainSkill {
+  title: string;
+  skills?: SkillsModelSkill[];
+}
+
+export interface SkillsModelDomain {
+  title: string;
+  color?: string;
+  icon?: string;
+  skills?: SkillsModelMainSkill[];
+}
+
+/** The input of classroom creation: a built-in model or an existing classroom's tree. */
+export interface SkillsModel {
+  title: string;
+  skills: SkillsModelDomain[];
+}
+
+export interface ClassroomRow {
+  id: string;
+  name: string;
+  startYear: number;
+  /** 0 while in use, 1 once archived. */
+  archived: number;
+}
+
+export interface ClassroomSkillRow {
+  id: string;
+  classroom: string;
+  parent: string | null;
+  title: string;
+  depth: number;
+  options: string | null;
+}
+
+export interface StudentRow {
+  id: string;
+  classroom: string;
+  name: string;
+  evaluation: string | null;
+}
+
+export interface StudentSkillRow {
+  id: string;
+  student: string;
+  parent: string | null;
+  title: string;
+  depth: number;
+  data: string | null;
+  position: number;
+}
+
+/** One entry of a classroom's pupil list; `valid` counts the validated skills. */
+export interface StudentListItem {
+  id: string;
+  name: string;
+  valid: number;
+}
+
+/** A value bound to a positional SQL parameter. */
+export type SqlValue = string | number | boolean | null;
+
+/** The values of one `classroom_skill` row: id, classroom, parent, title, depth, options. */
+export type ClassroomSkillValues = [string, string, string | null, string, number, string | null];
+
+/** The values of one `student_skill` row before its position: id, student, parent, title, depth, data. */
+export type StudentSkillValues = [string, string, string | null, string, number, string | null];
