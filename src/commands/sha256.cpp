@@ -1,2 +1,0 @@
-// Placeholder until the native commands land.
-namespace tamarel {}

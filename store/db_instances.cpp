@@ -1,2 +1,0 @@
-// Placeholder until the bridge lands.
-namespace tamarel {}

@@ -1,0 +1,105 @@
+// Constants that several parts of the program need: file names of the data
+// folder, the school-year months, the default settings and result, and the
+// names of the events that travel between windows.
+import type { CoverDecoration, CoverItem, PrintModel, Settings, SkillResult } from './types';
+
+export const CONFIG_FILE = 'config.json';
+export const SETTINGS_FILE = 'settings.json';
+export const DATABASE_FILE = 'data.sqlite';
+export const LEGACY_STORE_FILE = 'data.json';
+export const PICTURES_DIR = 'pictures';
+
+/** Events delivered by the host to every window. */
+export const NOTIFY_ERROR_EVENT = 'notify-error';
+export const GET_PRINT_DATA_EVENT = 'get-print-data';
+export const PRINT_DATA_EVENT = 'print-data';
+export const SAVE_SETTINGS_EVENT = 'save-settings';
+
+/** The school year, September first. */
+export const MONTHS = [
+  'Septembre',
+  'Octobre',
+  'Novembre',
+  'Décembre',
+  'Janvier',
+  'Février',
+  'Mars',
+  'Avril',
+  'Mai',
+  'Juin',
+  'Juillet',
+  'Août',
+] as const;
+
+export type Month = (typeof MONTHS)[number];
+
+/** Rank of a month in the school year (0 to 11); -1 for an empty or unknown name. */
+export function monthRank(month: string | null | undefined): number {
+  return month ? (MONTHS as readonly string[]).indexOf(month) : -1;
+}
+
+export const PRINT_MODELS: readonly PrintModel[] = ['list-by-domain', 'array-by-domain', 'array-by-date', 'tiles-by-date'];
+
+export const COVER_DECORATIONS: readonly CoverDecoration[] = ['none', 'frame', 'pict_classroom', 'pict_pencils', 'pict_papers'];
+
+/** Ids of the help banners that the user can hide. */
+export const HELP_BANNERS = ['createClassroom', 'createClassroomModel', 'quickAddSkillGroup', 'quickAddSkillStudent'] as const;
+
+/** The cover sheet's lines in printing order, all shown. */
+export function defaultCoverItems(): CoverItem[] {
+  return [
+    { item: 'title', label: 'Titre', show: true },
+    { item: 'school', label: 'École', show: true },
+    { item: 'school_picture', label: 'Photo', show: true },
+    { item: 'classroom', label: 'Classe', show: true },
+    { item: 'student', label: 'Élève', show: true },
+    { item: 'year', label: 'Annéee', show: true },
+  ];
+}
+
+/**
+ * A new default settings record. Members stand in the order in which a new
+ * "settings.json" is written.
+ */
+export function defaultSettings(): Settings {
+  return {
+    schoolName: 'École Maternelle',
+    schoolPicture: '',
+    showCover: true,
+    showLegend: true,
+    showEvaluation: true,
+    printModel: 'list-by-domain',
+    startPeriod: 'Septembre',
+    endPeriod: 'Juin',
+    showProgression: true,
+    signatureDirection: '',
+    directionName: '',
+    signatureTeacher: '',
+    teacherName: '',
+    signatureGrayFilter: false,
+    coverDecoration: 'frame',
+    coverItems: defaultCoverItems(),
+    password: '',
+    help: {},
+  };
+}
+
+/**
+ * A settings record as read from a file, with the keys it lacks taken from
+ * the defaults (older files miss the newer keys, and every reader expects
+ * them all). Keys the defaults do not know are kept. Anything but a JSON
+ * object is no record: null.
+ */
+export function completeSettings(value: unknown): Settings | null {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return null;
+  const record = { ...defaultSettings() } as Record<string, unknown>;
+  for (const [key, member] of Object.entries(value)) {
+    if (member !== undefined) record[key] = member;
+  }
+  return record as unknown as Settings;
+}
+
+/** The result of a skill nobody has evaluated yet, members in stored order. */
+export function defaultSkillResult(): SkillResult {
+  return { comment: '', obtainingMonth: '', valid: false, picture: '' };
+}

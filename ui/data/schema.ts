@@ -1,0 +1,67 @@
+// The database schema, version 1. Foreign keys are declared for the record
+// but not enforced: the connection is opened with them switched off, and the
+// delete operations remove a parent row before its children.
+
+/** The `settings` row that holds the schema version. */
+export const SCHEMA_VERSION_KEY = 'version';
+export const SCHEMA_VERSION = 1;
+
+export const CREATE_SETTINGS_TABLE = `CREATE TABLE IF NOT EXISTS settings (
+  id VARCHAR(32) PRIMARY KEY,
+  value TEXT
+)`;
+
+export const INSERT_SCHEMA_VERSION = 'INSERT INTO settings VALUES (?1, ?2)';
+
+export const CREATE_CLASSROOM_TABLE = `CREATE TABLE IF NOT EXISTS classroom (
+  id VARCHAR(36) PRIMARY KEY,
+  name VARCHAR(255) NOT NULL,
+  startYear INTEGER NOT NULL,
+  archived BOOLEAN NOT NULL
+)`;
+
+export const CREATE_CLASSROOM_SKILL_TABLE = `CREATE TABLE IF NOT EXISTS classroom_skill (
+  id VARCHAR(36) PRIMARY KEY,
+  classroom VARCHAR(36) NOT NULL,
+  parent VARCHAR(36),
+  title VARCHAR(255) NOT NULL,
+  depth INTEGER NOT NULL,
+  options TEXT,
+  FOREIGN KEY (classroom) REFERENCES classroom (id),
+  FOREIGN KEY (parent) REFERENCES classroom_skill (id)
+)`;
+
+export const CREATE_STUDENT_TABLE = `CREATE TABLE IF NOT EXISTS student (
+  id VARCHAR(36) PRIMARY KEY,
+  classroom VARCHAR(36) NOT NULL,
+  name VARCHAR(255) NOT NULL,
+  evaluation TEXT,
+  FOREIGN KEY (classroom) REFERENCES classroom (id)
+)`;
+
+// A pupil's copy of a classroom node keeps the classroom node's identifier,
+// so the identifier is unique per pupil only. The parent reference names the
+// copy's parent in the same pupil, hence the composite reference.
+export const CREATE_STUDENT_SKILL_TABLE = `CREATE TABLE IF NOT EXISTS student_skill (
+  id VARCHAR(36) NOT NULL,
+  student VARCHAR(36) NOT NULL,
+  parent VARCHAR(36),
+  title VARCHAR(255) NOT NULL,
+  depth INTEGER NOT NULL,
+  data TEXT,
+  position INTEGER DEFAULT 0,
+  PRIMARY KEY (student, id),
+  FOREIGN KEY (student) REFERENCES student (id),
+  FOREIGN KEY (student, parent) REFERENCES student_skill (student, id)
+)`;
+
+/** Inserts one `classroom_skill` row: id, classroom, parent, title, depth, options. */
+export const INSERT_CLASSROOM_SKILL = 'INSERT INTO classroom_skill VALUES (?1, ?2, ?3, ?4, ?5, ?6)';
+
+/**
+ * Inserts one `student_skill` row: id, student, parent, title, depth, data.
+ * Its position is one more than the greatest of the whole table, so a pupil's
+ * rows read by position come in the order in which they were created.
+ */
+export const INSERT_STUDENT_SKILL =
+  'INSERT INTO student_skill VALUES (?1, ?2, ?3, ?4, ?5, ?6, (SELECT IFNULL(MAX(position) + 1, 0) FROM student_skill))';
