@@ -34,7 +34,7 @@ bool start(const std::string& log_dir) {
     // Only one log file is kept: an oversized one is replaced by an empty one.
     auto size = fs::file_size(file, ec);
     if (!ec && size > kMaxLogBytes) fs::remove(file, ec);
-    std::FILE* f = std::fopen(file.c_str(), "a");
+    std::FILE* f = std::fopen(file.c_str(), "ae");
     std::lock_guard lock(log_mutex);
     if (log_file) std::fclose(log_file);
     log_file = f;

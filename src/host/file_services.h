@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "outcome.h"
+
+namespace tamarel {
+
+// The file services of the pages. Paths are absolute (the commands resolve
+// base directories first); every path the user can reach is allowed.
+// Each answers a JSON value or the system's error text.
+
+// The whole file as text; invalid UTF-8 sequences become U+FFFD.
+Outcome read_text_file(const std::string& path);
+
+// Creates or replaces the file with exactly `bytes`. The bytes go to a
+// temporary file in the same folder which is then renamed over the target,
+// so a failure never leaves a half-written file. Fails when the folder does
+// not exist.
+Outcome write_file(const std::string& path, const std::string& bytes);
+
+// Creates the directory (with every missing parent when `recursive`); an
+// existing directory is no failure.
+Outcome create_dir(const std::string& path, bool recursive);
+
+Outcome rename_file(const std::string& old_path, const std::string& new_path);
+
+// True when the path names an existing file, directory or other entry.
+Outcome path_exists(const std::string& path);
+
+}  // namespace tamarel
