@@ -43,7 +43,7 @@ test: build
 	else echo "make test: FAILED (see the suites above)"; fi; exit $$status
 
 bench: build
-	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done
+	@for b in $(BUILD)/bench/*; do case "$$b" in *startup_reference) ;; *) [ -x "$$b" ] && "$$b" ;; esac; done
 	xvfb-run -a -s "-screen 0 1280x1024x24" node bench/startup.mjs
 
 clean:

@@ -1,1 +1,38 @@
-int main() { return 0; }
+// Tamarel: one process, a GTK main loop, and web views showing the built-in pages.
+#include "app_paths.h"
+#include "command_table.h"
+#include "embedded_files.h"
+#include "host_app.h"
+#include "log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    using namespace tamarel;
+
+    // Only a WebDriver session may reach the web engine's inspector socket.
+    const char* automation = std::getenv("TAMAREL_AUTOMATION");
+    if (!automation || std::strcmp(automation, "1") != 0) unsetenv("WEBKIT_INSPECTOR_SERVER");
+
+    Dispatcher dispatcher;
+    HostApp host(dispatcher, builtin_files());
+    log::start(app_paths().log_dir);
+
+    HostHooks hooks;
+    hooks.emit = [&host](const std::string& event, const Json& payload, const std::string& sender) {
+        host.emit(event, payload, sender);
+    };
+    hooks.open_print_window = [&host] { return host.open_print_window(); };
+    register_command_table(dispatcher, hooks);
+    host.register_window_commands(dispatcher);
+
+    Outcome started = host.start(argc, argv);
+    if (started.ok()) started = host.run();
+    if (!started.ok()) {
+        std::fprintf(stderr, "Tamarel could not be run: %s\n", started.error().c_str());
+        return 1;
+    }
+    return 0;
+}

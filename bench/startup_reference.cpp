@@ -1,0 +1,57 @@
+// The reference for the start-up benchmark: a bare WebKitGTK window loading a
+// trivial page from a custom scheme, stopping at its first frame exactly as
+// `tamarel` does under TAMAREL_BENCH_FIRST_FRAME.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kPage[] =
+    "<!DOCTYPE html><html><head><title>Bench</title></head>"
+    "<body><div id=\"app\"><p>Bonjour</p></div></body></html>";
+
+void serve(WebKitURISchemeRequest* request, gpointer) {
+    GInputStream* stream = g_memory_input_stream_new_from_data(kPage, sizeof kPage - 1, nullptr);
+    webkit_uri_scheme_request_finish(request, stream, sizeof kPage - 1, "text/html");
+    g_object_unref(stream);
+}
+
+void on_frame(GObject* view, GAsyncResult* result, gpointer) {
+    JSCValue* value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+    if (value) g_object_unref(value);
+    std::printf("first-frame\n");
+    std::fflush(stdout);
+    gtk_main_quit();
+}
+
+void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    const char* script =
+        "await new Promise(r => { const tick = () => document.querySelector('#app')?.childElementCount"
+        " ? requestAnimationFrame(() => requestAnimationFrame(r)) : setTimeout(tick, 5); tick(); });"
+        " return 1;";
+    webkit_web_view_call_async_javascript_function(view, script, -1, nullptr, nullptr, nullptr,
+                                                   nullptr, on_frame, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!gtk_init_check(&argc, &argv)) return 1;
+    WebKitWebContext* context = webkit_web_context_new_ephemeral();
+    webkit_web_context_register_uri_scheme(context, "bench", serve, nullptr, nullptr);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 1000, 800);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_window_maximize(GTK_WINDOW(window));
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);
+    gtk_widget_show_all(window);
+    webkit_web_view_load_uri(view, "bench://localhost/");
+    gtk_main();
+    return 0;
+}

@@ -1,2 +1,0 @@
-// Placeholder until the windowed host lands.
-namespace tamarel {}

@@ -1,0 +1,367 @@
+#include "host_app.h"
+
+#include "app_paths.h"
+#include "log.h"
+#include "main_thread.h"
+#include "printing.h"
+#include "schemes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+
+namespace tamarel {
+
+namespace {
+
+constexpr const char* kChannel = "tamarel";
+
+bool env_is(const char* name, const char* value) {
+    const char* v = std::getenv(name);
+    return v && std::strcmp(v, value) == 0;
+}
+
+std::string dump(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+struct PendingReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* js;
+};
+
+void answer(PendingReply pending, const Outcome& outcome) {
+    if (outcome.ok()) {
+        JSCValue* value = jsc_value_new_from_json(pending.js, dump(outcome.value()).c_str());
+        webkit_script_message_reply_return_value(pending.reply, value);
+        g_object_unref(value);
+    } else {
+        webkit_script_message_reply_return_error_message(pending.reply, outcome.error().c_str());
+    }
+    webkit_script_message_reply_unref(pending.reply);
+    g_object_unref(pending.js);
+}
+
+}  // namespace
+
+HostApp::HostApp(Dispatcher& dispatcher, const EmbeddedTable& files)
+    : dispatcher_(dispatcher), files_(files) {}
+
+HostApp::~HostApp() {
+    if (context_) g_object_unref(context_);
+}
+
+Outcome HostApp::start(int& argc, char**& argv) {
+    g_set_prgname("tamarel");
+    g_set_application_name(kAppName);
+    if (!gtk_init_check(&argc, &argv)) {
+        const char* display = std::getenv("DISPLAY");
+        return Outcome::failure(std::string("cannot open display: ") + (display ? display : ""));
+    }
+    // Nothing of the web engine's own is kept on disk: the user's data lives
+    // in the data folder and the pages come from the program itself.
+    context_ = webkit_web_context_new_ephemeral();
+    if (!context_) return Outcome::failure("the web context could not be created");
+    register_schemes(context_, files_);
+
+    automation_ = env_is("TAMAREL_AUTOMATION", "1");
+    if (automation_) {
+        webkit_web_context_set_automation_allowed(context_, TRUE);
+        g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
+    return Outcome::success();
+}
+
+void HostApp::register_window_commands(Dispatcher& dispatcher) {
+    struct ListenArgs {
+        std::string event;
+    };
+    dispatcher.add<ListenArgs>(
+        "listen", RunMode::at_once, [](ArgReader& r) { return ListenArgs{r.text("event")}; },
+        [this](const ListenArgs& a, const CallContext& ctx) {
+            long id = next_listener_++;
+            listeners_[id] = Listener{ctx.window_label, a.event};
+            return Outcome::success(id);
+        });
+
+    struct UnlistenArgs {
+        std::string event;
+        std::int64_t id;
+    };
+    dispatcher.add<UnlistenArgs>(
+        "unlisten", RunMode::at_once,
+        [](ArgReader& r) { return UnlistenArgs{r.text("event"), r.integer("eventId")}; },
+        [this](const UnlistenArgs& a, const CallContext&) {
+            auto it = listeners_.find(static_cast<long>(a.id));
+            if (it != listeners_.end() && it->second.event == a.event) listeners_.erase(it);
+            return Outcome::success();
+        });
+
+    struct DialogArgs {
+        Json options;
+    };
+    dispatcher.add_async<DialogArgs>(
+        "openDialog", RunMode::at_once,
+        [](ArgReader& r) { return DialogArgs{r.optional_object("options")}; },
+        [this](const DialogArgs& a, const CallContext& ctx, Reply reply) {
+            open_dialog(a.options, ctx, std::move(reply));
+        });
+}
+
+Outcome HostApp::run() {
+    Outcome created = create_window(kMainLabel, std::string(kAppOrigin) + "/", kAppName, 1000, 800);
+    if (!created.ok()) return created;
+    gtk_main();
+    return Outcome::success();
+}
+
+HostApp::Window* HostApp::find_window(const std::string& label) {
+    for (auto& w : windows_)
+        if (w->label == label) return w.get();
+    return nullptr;
+}
+
+Outcome HostApp::create_window(const std::string& label, const std::string& uri, const char* title,
+                               int width, int height) {
+    if (find_window(label))
+        return Outcome::failure("a window with label `" + label + "` already exists");
+
+    auto w = std::make_unique<Window>();
+    w->label = label;
+    w->content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(w->content, kChannel,
+                                                                           nullptr);
+    std::string signal = std::string("script-message-with-reply-received::") + kChannel;
+    g_signal_connect(w->content, signal.c_str(), G_CALLBACK(on_message), this);
+
+    w->view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", w->content,
+        "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
+    if (!w->view) return Outcome::failure("the web view could not be created");
+    g_object_unref(w->content);  // the view holds it now
+
+    w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    if (!w->window) return Outcome::failure("the window could not be created");
+    gtk_window_set_default_size(GTK_WINDOW(w->window), width, height);
+    gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+    gtk_window_maximize(GTK_WINDOW(w->window));
+    gtk_window_set_title(GTK_WINDOW(w->window), title);
+
+    // A page asking to close (window.close() or the driver) closes its window.
+    g_signal_connect_swapped(w->view, "close", G_CALLBACK(gtk_widget_destroy), w->window);
+    g_signal_connect(w->view, "print", G_CALLBACK(on_view_print), this);
+    g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(w->view, "decide-policy", G_CALLBACK(keep_pages_inside), nullptr);
+    g_signal_connect(w->window, "destroy", G_CALLBACK(on_window_destroy), this);
+
+    WebKitWebView* view = w->view;
+    GtkWidget* window = w->window;
+    windows_.push_back(std::move(w));
+    gtk_widget_show_all(window);
+    webkit_web_view_load_uri(view, uri.c_str());
+    return Outcome::success();
+}
+
+gboolean HostApp::keep_pages_inside(WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer) {
+    // The windows show only the program's own pages; any other address
+    // (a link in a text, a dropped file) is refused instead of replacing them.
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::string prefix = std::string(kAppScheme) + ":";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri &&
+        std::strncmp(uri, prefix.c_str(), prefix.size()) == 0)
+        return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+void HostApp::on_window_destroy(GtkWidget* widget, gpointer self) {
+    static_cast<HostApp*>(self)->forget_window(widget);
+}
+
+void HostApp::forget_window(GtkWidget* widget) {
+    for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+        if ((*it)->window != widget) continue;
+        forget_listeners((*it)->label);
+        windows_.erase(it);
+        break;
+    }
+    if (windows_.empty()) gtk_main_quit();
+}
+
+void HostApp::forget_listeners(const std::string& label) {
+    std::erase_if(listeners_, [&](const auto& entry) { return entry.second.label == label; });
+}
+
+void HostApp::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    auto* app = static_cast<HostApp*>(self);
+    if (event == WEBKIT_LOAD_FINISHED && env_is("TAMAREL_BENCH_FIRST_FRAME", "1")) {
+        report_first_frame(view);
+        return;
+    }
+    // A page that goes away (reload, navigation) takes its listeners with it.
+    if (event != WEBKIT_LOAD_STARTED) return;
+    for (auto& w : app->windows_)
+        if (w->view == view) app->forget_listeners(w->label);
+}
+
+void HostApp::report_first_frame(WebKitWebView* view) {
+    // Benchmark seam: waits for the start page's first drawn frame, says so and stops.
+    const char* script =
+        "await new Promise(r => { const tick = () => document.querySelector('#app')?.childElementCount"
+        " ? requestAnimationFrame(() => requestAnimationFrame(r)) : setTimeout(tick, 5); tick(); });"
+        " return 1;";
+    webkit_web_view_call_async_javascript_function(
+        view, script, -1, nullptr, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer) {
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                         result, nullptr);
+            if (value) g_object_unref(value);
+            std::printf("first-frame\n");
+            std::fflush(stdout);
+            gtk_main_quit();
+        },
+        nullptr);
+}
+
+void HostApp::on_message(WebKitUserContentManager* manager, JSCValue* value,
+                         WebKitScriptMessageReply* reply, gpointer self) {
+    auto* app = static_cast<HostApp*>(self);
+    std::string label;
+    for (auto& w : app->windows_)
+        if (w->content == manager) label = w->label;
+
+    g_autofree char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+    Json call = text ? Json::parse(text, nullptr, false) : Json();
+    if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
+        webkit_script_message_reply_return_error_message(reply, "invalid command call");
+        return;
+    }
+    std::string cmd = call["cmd"].get<std::string>();
+    Json args = call.contains("args") ? call["args"] : Json::object();
+
+    PendingReply pending{webkit_script_message_reply_ref(reply),
+                         JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+    app->dispatcher_.dispatch(cmd, args, CallContext{label}, [pending](Outcome outcome) {
+        run_on_main([pending, outcome = std::move(outcome)] { answer(pending, outcome); });
+    });
+}
+
+void HostApp::emit(const std::string& event, const Json& payload, const std::string& sender) {
+    run_on_main([this, event, payload, sender] { deliver(event, payload, sender); });
+}
+
+void HostApp::deliver(const std::string& event, const Json& payload, const std::string& sender) {
+    for (const auto& [id, listener] : listeners_) {
+        if (listener.event != event) continue;
+        Window* w = find_window(listener.label);
+        if (!w) continue;
+        Json message = {{"event", event}, {"windowLabel", sender}, {"payload", payload}, {"id", id}};
+        // The script ends with `void 0`: other results are reported as unsupported.
+        std::string script =
+            "window.__tamarelEvent && window.__tamarelEvent(" + dump(message) + "); void 0";
+        webkit_web_view_evaluate_javascript(w->view, script.c_str(),
+                                            static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
+    }
+}
+
+Outcome HostApp::open_print_window() {
+    if (on_main_thread()) return open_print_window_on_main();
+    auto promise = std::make_shared<std::promise<Outcome>>();
+    auto result = promise->get_future();
+    run_on_main([this, promise] { promise->set_value(open_print_window_on_main()); });
+    return result.get();
+}
+
+Outcome HostApp::open_print_window_on_main() {
+    if (find_window(kPrintLabel))
+        return Outcome::failure("a window with label `" + std::string(kPrintLabel) +
+                                "` already exists");
+    // Maximized first, then titled, like the main window's configuration.
+    return create_window(kPrintLabel, std::string(kAppOrigin) + "/src-print/index.html",
+                         "Impression", 1000, 800);
+}
+
+gboolean HostApp::on_view_print(WebKitWebView* view, WebKitPrintOperation* op, gpointer) {
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    run_print(op, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
+    return TRUE;
+}
+
+void HostApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer self) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "tamarel");
+    webkit_application_info_set_version(info, 1, 2, 2);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), self);
+}
+
+WebKitWebView* HostApp::on_automation_create_view(WebKitAutomationSession*, gpointer self) {
+    auto* app = static_cast<HostApp*>(self);
+    Window* main = app->find_window(kMainLabel);
+    return main ? main->view : nullptr;
+}
+
+void HostApp::open_dialog(const Json& options, const CallContext& ctx, Reply reply) {
+    // Test seam: WebDriver cannot reach the system's file chooser.
+    if (const char* answer = std::getenv("TAMAREL_DIALOG_ANSWER")) {
+        reply(Outcome::success(*answer ? Json(answer) : Json()));
+        return;
+    }
+    bool directory = options.is_object() && options.value("directory", false);
+    Window* parent = find_window(ctx.window_label);
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        directory ? "Choisir un dossier" : "Choisir un fichier",
+        parent ? GTK_WINDOW(parent->window) : nullptr,
+        directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+        "_Ouvrir", "_Annuler");
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    if (!directory && options.is_object() && options.contains("filters") &&
+        options["filters"].is_array()) {
+        for (const auto& f : options["filters"]) {
+            if (!f.is_object()) continue;
+            GtkFileFilter* filter = gtk_file_filter_new();
+            gtk_file_filter_set_name(filter, f.value("name", std::string()).c_str());
+            if (f.contains("extensions") && f["extensions"].is_array()) {
+                for (const auto& ext : f["extensions"]) {
+                    if (!ext.is_string()) continue;
+                    // Photos often carry upper-case extensions (IMG_0001.JPG).
+                    std::string lower = ext.get<std::string>(), upper = lower;
+                    for (auto& c : lower) c = static_cast<char>(g_ascii_tolower(c));
+                    for (auto& c : upper) c = static_cast<char>(g_ascii_toupper(c));
+                    gtk_file_filter_add_pattern(filter, ("*." + lower).c_str());
+                    gtk_file_filter_add_pattern(filter, ("*." + upper).c_str());
+                }
+            }
+            gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+        }
+    }
+    auto* pending = new Reply(std::move(reply));
+    g_signal_connect(chooser, "response",
+                     G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+                         auto* reply = static_cast<Reply*>(data);
+                         Json result;
+                         if (response == GTK_RESPONSE_ACCEPT) {
+                             g_autofree char* path =
+                                 gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+                             if (path) result = path;
+                         }
+                         (*reply)(Outcome::success(result));
+                         delete reply;
+                         g_object_unref(dialog);
+                     }),
+                     pending);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+}  // namespace tamarel

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "dispatcher.h"
+#include "outcome.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tamarel {
+
+struct EmbeddedTable;
+
+inline constexpr const char* kMainLabel = "main";
+inline constexpr const char* kPrintLabel = "print-window";
+
+// The windowed host: one GTK main loop, one shared web context, and the
+// windows whose pages talk to the command dispatcher. Lives on the main
+// thread; every method must be called there unless it says otherwise.
+class HostApp {
+public:
+    HostApp(Dispatcher& dispatcher, const EmbeddedTable& files);
+    ~HostApp();
+    HostApp(const HostApp&) = delete;
+    HostApp& operator=(const HostApp&) = delete;
+
+    // Starts GTK and the web context. Fails with the underlying error text
+    // when there is no windowing system.
+    Outcome start(int& argc, char**& argv);
+
+    // Registers the commands that need windows: listen, unlisten, openDialog.
+    void register_window_commands(Dispatcher& dispatcher);
+
+    // Opens the main window and runs the loop until the last window closes.
+    Outcome run();
+
+    // Delivers an event to every listener of every window. Any thread.
+    void emit(const std::string& event, const Json& payload, const std::string& sender);
+
+    // Opens the print window. Any thread: a worker waits for the main thread's answer.
+    Outcome open_print_window();
+
+private:
+    struct Window {
+        std::string label;
+        GtkWidget* window = nullptr;
+        WebKitWebView* view = nullptr;
+        WebKitUserContentManager* content = nullptr;
+    };
+    struct Listener {
+        std::string label;
+        std::string event;
+    };
+
+    Outcome create_window(const std::string& label, const std::string& uri, const char* title,
+                          int width, int height);
+    Outcome open_print_window_on_main();
+    Window* find_window(const std::string& label);
+    void deliver(const std::string& event, const Json& payload, const std::string& sender);
+    void forget_window(GtkWidget* window);
+    void forget_listeners(const std::string& label);
+
+    static void on_message(WebKitUserContentManager* manager, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer self);
+    static gboolean keep_pages_inside(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer self);
+    static gboolean on_view_print(WebKitWebView* view, WebKitPrintOperation* op, gpointer self);
+    static void on_window_destroy(GtkWidget* widget, gpointer self);
+    static void report_first_frame(WebKitWebView* view);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
+                                      gpointer self);
+    static WebKitWebView* on_automation_create_view(WebKitAutomationSession* session,
+                                                    gpointer self);
+
+    void open_dialog(const Json& options, const CallContext& ctx, Reply reply);
+
+    Dispatcher& dispatcher_;
+    const EmbeddedTable& files_;
+    WebKitWebContext* context_ = nullptr;
+    bool automation_ = false;
+    std::vector<std::unique_ptr<Window>> windows_;
+    std::map<long, Listener> listeners_;
+    long next_listener_ = 1;
+};
+
+}  // namespace tamarel

@@ -1,0 +1,165 @@
+// Starts the real `tamarel` under WebKitWebDriver with a fresh home, so each
+// end-to-end test drives the program a teacher runs, in its own directories.
+import { spawn, execFileSync, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, mkdirSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { remote } from 'webdriverio';
+
+export const APP_BINARY = resolve(__dirname, '../../../build/tamarel');
+
+export interface RunningApp {
+  browser: WebdriverIO.Browser;
+  home: string;
+  configDir: string;
+  dataDir: string;
+  /** Process id of the running program. */
+  pid: () => number | null;
+  /**
+   * Sends one call on the current window's raw channel: `{ok: VALUE}` or
+   * `{failure: TEXT}` (WebDriver would take a member named `error` for its own).
+   */
+  call: <T = unknown>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
+  stop: () => Promise<void>;
+}
+
+function freePort(): Promise<number> {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.unref();
+    server.on('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() => done(typeof address === 'object' && address ? address.port : 0));
+    });
+  });
+}
+
+async function waitForDriver(port: number, driver: ChildProcess): Promise<void> {
+  for (let i = 0; i < 200; i++) {
+    if (driver.exitCode !== null) throw new Error('WebKitWebDriver exited early');
+    try {
+      const res = await fetch(`http://127.0.0.1:${port}/status`);
+      if (res.ok) return;
+    } catch {
+      /* not listening yet */
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+export function childPid(parent: number): number | null {
+  try {
+    const out = execFileSync('ps', ['-o', 'pid=,comm=', '--ppid', String(parent)], { encoding: 'utf8' });
+    for (const line of out.split('\n')) {
+      const [pid, comm] = line.trim().split(/\s+/);
+      if (comm === 'tamarel') return Number(pid);
+    }
+  } catch {
+    /* no children */
+  }
+  return null;
+}
+
+export function isRunning(pid: number): boolean {
+  try {
+    const state = execFileSync('ps', ['-o', 'stat=', '-p', String(pid)], { encoding: 'utf8' }).trim();
+    return state !== '' && !state.startsWith('Z');
+  } catch {
+    return false;
+  }
+}
+
+export async function startApp(extraEnv: Record<string, string> = {}, home?: string): Promise<RunningApp> {
+  home ??= mkdtempSync(join(tmpdir(), 'tamarel-e2e-'));
+  const configHome = join(home, 'config');
+  const dataHome = join(home, 'data');
+  const tmp = join(home, 'tmp');
+  mkdirSync(tmp, { recursive: true });
+  const port = await freePort();
+  const env: Record<string, string> = {
+    PATH: process.env.PATH ?? '/usr/bin:/bin',
+    DISPLAY: process.env.DISPLAY ?? '',
+    XAUTHORITY: process.env.XAUTHORITY ?? '',
+    HOME: home,
+    XDG_CONFIG_HOME: configHome,
+    XDG_DATA_HOME: dataHome,
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_RUNTIME_DIR: tmp,
+    TMPDIR: tmp,
+    LANG: 'C.UTF-8',
+    TAMAREL_AUTOMATION: '1',
+    // Software rendering: Xvfb has no GPU, and compositing threads only slow it down.
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    ...extraEnv,
+  };
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
+  await waitForDriver(port, driver);
+  const browser = await remote({
+    hostname: '127.0.0.1',
+    port,
+    logLevel: 'error',
+    connectionRetryTimeout: 60000,
+    connectionRetryCount: 0,
+    capabilities: {
+      browserName: 'tamarel',
+      'webkitgtk:browserOptions': { binary: APP_BINARY, args: [] },
+      'wdio:enforceWebDriverClassic': true,
+    } as WebdriverIO.Capabilities,
+  });
+  const pid = () => (driver.pid ? childPid(driver.pid) : null);
+  return {
+    browser,
+    home,
+    configDir: join(configHome, 'fr.tamarel-app'),
+    dataDir: join(dataHome, 'fr.tamarel-app'),
+    pid,
+    call: <T>(cmd: string, args: Record<string, unknown> = {}) =>
+      browser.executeAsync(
+        (c: string, a: string, done: (r: unknown) => void) => {
+          window
+            .webkit!.messageHandlers!.tamarel!.postMessage(JSON.stringify({ cmd: c, args: JSON.parse(a) }))
+            .then((ok) => done({ ok }), (e: unknown) => done({ failure: e instanceof Error ? e.message : String(e) }));
+        },
+        cmd,
+        JSON.stringify(args),
+      ) as Promise<T>,
+    async stop() {
+      try {
+        await browser.deleteSession();
+      } catch {
+        /* the program may already be gone */
+      }
+      const p = pid();
+      if (p) {
+        try {
+          process.kill(p, 'SIGTERM');
+        } catch {
+          /* gone */
+        }
+      }
+      driver.kill('SIGTERM');
+    },
+  };
+}
+
+/** Waits until `check` holds, polling; fails with `what` after about `tries` × 100 ms. */
+export async function waitFor(check: () => Promise<boolean> | boolean, what: string, tries = 100): Promise<void> {
+  for (let i = 0; i < tries; i++) {
+    if (await check()) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+/** The names and sizes of the top-level X windows, as the window manager-less Xvfb sees them. */
+export function topLevelWindows(): { name: string; width: number; height: number }[] {
+  const out = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
+  const rows: { name: string; width: number; height: number }[] = [];
+  for (const m of out.matchAll(/0x[0-9a-f]+ "([^"]*)": \([^)]*\)\s+(\d+)x(\d+)/g)) {
+    rows.push({ name: m[1], width: Number(m[2]), height: Number(m[3]) });
+  }
+  return rows;
+}
