@@ -1,10 +1,11 @@
 // The host as a teacher's machine runs it: real program, real web engine, Xvfb.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { deflateSync } from 'node:zlib';
 import { afterEach, describe, expect, it } from 'vitest';
-import { isRunning, startApp, topLevelWindows, waitFor, type RunningApp } from './support/app';
+import { APP_BINARY, isRunning, startApp, topLevelWindows, waitFor, type RunningApp } from './support/app';
 
 let app: RunningApp | null = null;
 afterEach(async () => {
@@ -58,12 +59,24 @@ async function startPageShown(a: RunningApp): Promise<void> {
 }
 
 describe('host', () => {
+  it('says on standard error that it could not run when there is no display', () => {
+    const run = spawnSync(APP_BINARY, [], {
+      env: { PATH: process.env.PATH, HOME: join(tmpdir(), 'tamarel-no-display') },
+      encoding: 'utf8',
+      timeout: 30000,
+    });
+    expect(run.status).not.toBe(0);
+    expect(run.stderr).toContain('Tamarel could not be run: cannot open display');
+  });
+
   it('starts maximized on the start page of a fresh home, writing only its log', async () => {
     app = await startApp();
     await startPageShown(app);
     expect(await app.browser.getTitle()).toBe('Tamarel');
-    const window = topLevelWindows().find((w) => w.name === 'Tamarel');
-    expect(window).toBeDefined();
+    const windows = topLevelWindows();
+    expect(windows.map((w) => w.name)).toEqual(['Tamarel']);
+    // Maximized on the 1280 x 1024 test screen, not its 1000 x 800 default.
+    expect(windows[0].width).toBeGreaterThan(1000);
     const state = execFileSync('xprop', ['-name', 'Tamarel', '_NET_WM_STATE'], { encoding: 'utf8' });
     expect(state).toContain('_NET_WM_STATE_MAXIMIZED_VERT');
     expect(state).toContain('_NET_WM_STATE_MAXIMIZED_HORZ');
@@ -158,7 +171,8 @@ describe('host', () => {
     expect(isRunning(pid!)).toBe(true);
     await b.switchToWindow(print);
     expect(await app.call('getAppVersion')).toEqual({ ok: '1.2.2' });
-    await b.execute(() => window.close());
+    // Closed after the script answers: the program ends with its last window.
+    await b.execute(() => void setTimeout(() => window.close(), 100));
     await waitFor(() => !isRunning(pid!), 'the program to exit');
   });
 });

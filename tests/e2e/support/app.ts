@@ -154,11 +154,13 @@ export async function waitFor(check: () => Promise<boolean> | boolean, what: str
   throw new Error(`timed out waiting for ${what}`);
 }
 
-/** The names and sizes of the top-level X windows, as the window manager-less Xvfb sees them. */
+/** The names and sizes of the program's X windows (the window manager reparents them into frames). */
 export function topLevelWindows(): { name: string; width: number; height: number }[] {
-  const out = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
+  const out = execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' });
   const rows: { name: string; width: number; height: number }[] = [];
-  for (const m of out.matchAll(/0x[0-9a-f]+ "([^"]*)": \([^)]*\)\s+(\d+)x(\d+)/g)) {
+  // Only client windows of the program carry its class ("tamarel" "Tamarel").
+  for (const m of out.matchAll(/0x[0-9a-f]+ "([^"]*)": \("tamarel" "Tamarel"\)\s+(\d+)x(\d+)/g)) {
+    if (Number(m[2]) <= 10) continue; // GTK's hidden group leader
     rows.push({ name: m[1], width: Number(m[2]), height: Number(m[3]) });
   }
   return rows;
