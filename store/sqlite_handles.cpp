@@ -1,0 +1,33 @@
+#include "sqlite_handles.h"
+
+namespace tamarel::store {
+
+std::optional<std::string> run_plain(sqlite3* db, const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return std::nullopt;
+    std::string text = message ? message : last_error(db);
+    sqlite3_free(message);
+    return text;
+}
+
+Transaction::~Transaction() {
+    // Only a transaction this object began is undone: a BEGIN that failed
+    // because one was already open must not roll back someone else's work.
+    // A failed COMMIT can leave the transaction open or already ended, hence
+    // the autocommit check. A failing ROLLBACK cannot be answered any better.
+    if (began_ && !committed_ && !sqlite3_get_autocommit(db_)) run_plain(db_, "ROLLBACK");
+}
+
+std::optional<std::string> Transaction::begin() {
+    auto error = run_plain(db_, "BEGIN DEFERRED");
+    began_ = !error;
+    return error;
+}
+
+std::optional<std::string> Transaction::commit() {
+    auto error = run_plain(db_, "COMMIT");
+    if (!error) committed_ = true;
+    return error;
+}
+
+}  // namespace tamarel::store
