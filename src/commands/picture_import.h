@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "outcome.h"
+
+namespace tamarel {
+
+struct CopyPictureArgs {
+    std::string src;
+    std::string dest;
+    bool resize = false;
+};
+
+// Copies a chosen picture into the data folder. With `resize`, the copy is
+// turned upright from its EXIF orientation, reduced to at most 827 pixels
+// wide and re-encoded without metadata; without it, the bytes are copied as
+// they are. Answers true, false when `src` has no extension (nothing is
+// written), or fails with "Error " and a description. `dest` is only ever
+// replaced by a complete file.
+Outcome copy_picture(const CopyPictureArgs& args);
+
+// The part of the last path component after its last point; none when the
+// component has no point or its only point is its first character.
+std::optional<std::string> path_extension(const std::string& path);
+
+// Where the import keeps its copy of the source: "tamarel_tmp." and the
+// source's extension in TMPDIR, else /tmp.
+std::string temporary_copy_path(const std::string& extension);
+
+}  // namespace tamarel

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "outcome.h"
+
+namespace tamarel {
+
+struct Sha256Args {
+    std::string str_to_hash;
+};
+
+// The SHA-256 digest of the text's UTF-8 bytes as 64 upper-case hexadecimal digits.
+std::string sha256_hex(const std::string& text);
+
+Outcome get_sha256_hash(const Sha256Args& args);
+
+}  // namespace tamarel

@@ -1,0 +1,97 @@
+// The native commands as the pages reach them: through the command table.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "command_table.h"
+#include "test_support.h"
+
+namespace tamarel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tamarel::testing;
+
+Outcome call(Dispatcher& dispatcher, const std::string& cmd, const Json& args) {
+    std::promise<Outcome> answer;
+    auto future = answer.get_future();
+    dispatcher.dispatch(cmd, args, CallContext{"main"},
+                        [&answer](Outcome o) { answer.set_value(std::move(o)); });
+    return future.get();
+}
+
+TEST(NativeCommands, CheckTheirArgumentsBeforeDoingAnything) {
+    TempDir folder;
+    write_bytes(folder / "a.jpg", {1, 2, 3});
+    Dispatcher dispatcher(1);
+    register_native_commands(dispatcher, HostHooks{});
+    struct Case {
+        const char* cmd;
+        Json args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"copy_picture",
+         {{"src", folder / "a.jpg"}, {"dest", folder / "b.jpg"}},
+         "invalid args `resize` for command `copy_picture`: missing required key resize"},
+        {"copy_picture",
+         {{"src", folder / "a.jpg"}, {"dest", folder / "b.jpg"}, {"resize", "yes"}},
+         "invalid args `resize` for command `copy_picture`: expected a boolean"},
+        {"move_data",
+         {{"srcFolder", folder.path()}},
+         "invalid args `targetFolder` for command `move_data`: missing required key targetFolder"},
+        {"get_sha256_hash",
+         {{"strToHash", 12}},
+         "invalid args `strToHash` for command `get_sha256_hash`: expected a text"},
+        {"show_in_folder", Json::object(),
+         "invalid args `path` for command `show_in_folder`: missing required key path"},
+        {"get_all_pictures", Json::object(),
+         "invalid args `picturesPath` for command `get_all_pictures`: missing required key "
+         "picturesPath"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.dump());
+        Outcome outcome = call(dispatcher, c.cmd, c.args);
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.error(), c.error);
+    }
+    EXPECT_FALSE(fs::exists(folder / "b.jpg"));
+}
+
+TEST(NativeCommands, AnswerThroughTheTable) {
+    Dispatcher dispatcher(1);
+    register_native_commands(dispatcher, HostHooks{});
+    Outcome hash = call(dispatcher, "get_sha256_hash", {{"strToHash", ""}});
+    ASSERT_TRUE(hash.ok());
+    EXPECT_EQ(hash.value(), "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855");
+}
+
+TEST(NativeCommands, PrintNotebookOpensTheWindowFromAWorker) {
+    std::atomic<int> opened{0};
+    std::thread::id opener;
+    HostHooks hooks;
+    hooks.open_print_window = [&] {
+        opener = std::this_thread::get_id();
+        if (opened++ > 0)
+            return Outcome::failure("a window with label `print-window` already exists");
+        return Outcome::success(true);
+    };
+    Dispatcher dispatcher(1);
+    register_native_commands(dispatcher, hooks);
+
+    Outcome first = call(dispatcher, "print_notebook", Json::object());
+    ASSERT_TRUE(first.ok()) << first.error();
+    EXPECT_TRUE(first.value().is_null());
+    EXPECT_NE(opener, std::this_thread::get_id());
+
+    Outcome second = call(dispatcher, "print_notebook", Json::object());
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.error(), "a window with label `print-window` already exists");
+    EXPECT_EQ(opened, 2);
+}
+
+}  // namespace
+}  // namespace tamarel

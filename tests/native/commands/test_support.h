@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "picture.h"
+
+namespace tamarel::testing {
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+  public:
+    explicit TempDir(const std::string& parent = "/tmp");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+
+  private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes read_bytes(const std::string& path);
+void write_bytes(const std::string& path, const Bytes& bytes);
+
+// Four solid quarters: red top left, green top right, blue bottom left,
+// white bottom right. Any turn or mirror shows in where the colours end up.
+enum class Quarter { red, green, blue, white };
+Picture quarters_picture(Size size);
+// The colour nearest to the pixels around the middle of each quarter, in the
+// order top left, top right, bottom left, bottom right.
+std::vector<Quarter> quarters_of(const Picture& picture);
+const char* quarter_name(Quarter q);
+
+// The payload of an APP1 segment holding an EXIF structure whose IFD0 has
+// one Orientation entry. `type` is the TIFF field type (1 byte, 3 short, 4 long).
+Bytes exif_app1(int orientation, bool big_endian = false, int type = 3);
+
+// Encoded files; `app1` is inserted right after the start-of-image marker.
+Bytes jpeg_file(const Picture& picture, const Bytes& app1 = {}, int quality = 90);
+// A PNG whose eXIf chunk (when given) carries the same TIFF structure.
+Bytes png_file(const Picture& picture, const Bytes& exif_tiff = {});
+
+// Decodes a file at its full size.
+Picture decode_file(const std::string& path);
+// The first value of the first quantisation table of a JPEG file (its DC step).
+int jpeg_first_quant_value(const Bytes& jpeg);
+
+std::vector<std::string> folder_entries(const std::filesystem::path& folder);
+
+}  // namespace tamarel::testing
