@@ -1,0 +1,232 @@
+// Opening, schema and tree reading of the Database, against the real bridge.
+import { existsSync, mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, afterEach, beforeAll, describe, expect, onTestFinished, test, vi } from 'vitest';
+import type { Database as DatabaseClass } from '@ui/data/Database';
+import { startCmd } from '../support/cmdTransport';
+import { type DatabaseFixture, openDatabaseFixture } from './databaseFixture';
+import { expectShown, gridModel } from './support';
+
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+
+describe('opening', () => {
+  // Each case needs the class-wide state of a freshly loaded layer.
+  async function freshLayer() {
+    vi.resetModules();
+    const cmd = startCmd();
+    onTestFinished(() => cmd.close());
+    const calls: string[] = [];
+    const transport = await import('@ui/host/transport');
+    transport.setTransport({
+      invoke(command, args) {
+        calls.push(command);
+        return cmd.invoke(command, args);
+      },
+    });
+    const { Database } = await import('@ui/data/Database');
+    return { cmd, calls, Database: Database as typeof DatabaseClass };
+  }
+
+  test('without a path, get fails with its message, shown', async () => {
+    const { cmd, Database } = await freshLayer();
+    const message = "Le chemin de la base de données n'est pas défini.";
+    await expect(Database.get()).rejects.toThrow(message);
+    await expectShown(cmd, message);
+  });
+
+  test('calls made while the database opens all receive the one instance, opened once', async () => {
+    const { cmd, calls, Database } = await freshLayer();
+    expect(await Database.initPath(cmd.home)).toBe(join(cmd.home, 'data.sqlite'));
+    expect(Database.getDbFilePath()).toBe(join(cmd.home, 'data.sqlite'));
+    const instances = await Promise.all([Database.get(), Database.get(), Database.get()]);
+    expect(new Set(instances).size).toBe(1);
+    expect(await Database.get()).toBe(instances[0]);
+    expect(calls.filter((c) => c === 'plugin:sqlite-store|open')).toHaveLength(1);
+    expect(existsSync(join(cmd.home, 'data.sqlite'))).toBe(true);
+    expect(await Database.updateDb(instances[0])).toBe(false);
+  });
+
+  test('a folder that has vanished fails with the bridge error, and a later call tries again', async () => {
+    const { cmd, calls, Database } = await freshLayer();
+    const gone = join(mkdtempSync(join(tmpdir(), 'tamarel-gone-')), 'removed');
+    await Database.initPath(gone);
+    await expect(Database.get()).rejects.toMatch(/unable to open database file/);
+    await expect(Database.get()).rejects.toMatch(/unable to open database file/);
+    expect(calls.filter((c) => c === 'plugin:sqlite-store|open')).toHaveLength(2);
+    expect(existsSync(gone)).toBe(false);
+    expect(cmd.events).toEqual([]);
+  });
+});
+
+describe('with a new database', () => {
+  let fx: DatabaseFixture;
+  beforeAll(async () => {
+    fx = await openDatabaseFixture();
+  });
+  afterAll(() => fx.close());
+  afterEach(() => fx.reset());
+
+  test('the schema has five tables with their columns in order and one version row', async () => {
+    const columns = async (table: string) =>
+      (await fx.select(`PRAGMA table_info(${table})`)).map((c) => [c.name, c.type, c.notnull, c.pk]);
+    expect(await columns('settings')).toEqual([
+      ['id', 'VARCHAR(32)', 0, 1],
+      ['value', 'TEXT', 0, 0],
+    ]);
+    expect(await columns('classroom')).toEqual([
+      ['id', 'VARCHAR(36)', 0, 1],
+      ['name', 'VARCHAR(255)', 1, 0],
+      ['startYear', 'INTEGER', 1, 0],
+      ['archived', 'BOOLEAN', 1, 0],
+    ]);
+    expect(await columns('classroom_skill')).toEqual([
+      ['id', 'VARCHAR(36)', 0, 1],
+      ['classroom', 'VARCHAR(36)', 1, 0],
+      ['parent', 'VARCHAR(36)', 0, 0],
+      ['title', 'VARCHAR(255)', 1, 0],
+      ['depth', 'INTEGER', 1, 0],
+      ['options', 'TEXT', 0, 0],
+    ]);
+    expect(await columns('student')).toEqual([
+      ['id', 'VARCHAR(36)', 0, 1],
+      ['classroom', 'VARCHAR(36)', 1, 0],
+      ['name', 'VARCHAR(255)', 1, 0],
+      ['evaluation', 'TEXT', 0, 0],
+    ]);
+    // The primary key of a pupil's node is (student, id).
+    expect(await columns('student_skill')).toEqual([
+      ['id', 'VARCHAR(36)', 1, 2],
+      ['student', 'VARCHAR(36)', 1, 1],
+      ['parent', 'VARCHAR(36)', 0, 0],
+      ['title', 'VARCHAR(255)', 1, 0],
+      ['depth', 'INTEGER', 1, 0],
+      ['data', 'TEXT', 0, 0],
+      ['position', 'INTEGER', 0, 0],
+    ]);
+    expect(await fx.select('SELECT id, value, typeof(value) AS type FROM settings')).toEqual([
+      { id: 'version', value: '1', type: 'text' },
+    ]);
+    for (const table of ['classroom', 'classroom_skill', 'student', 'student_skill']) {
+      expect(await fx.select(`SELECT * FROM ${table}`), table).toEqual([]);
+    }
+    // A second creation on the same file fails on the version row.
+    await expect(fx.database.createSchema()).rejects.toMatch(/UNIQUE constraint failed: settings.id/);
+  });
+
+  test('the connector is the connection of the database file', async () => {
+    expect(fx.database.getConnector().path).toBe(join(fx.cmd.home, 'data.sqlite'));
+  });
+
+  test('a classroom created from 3 domains x 2 main skills x 2 skills has 21 rows in pre-order with new ids', async () => {
+    const model = gridModel(3, 2, 2);
+    const id = await fx.database.createClassroom('Moyens', 2024, model);
+    expect(id).toMatch(UUID);
+    expect(await fx.select('SELECT * FROM classroom')).toEqual([{ id, name: 'Moyens', startYear: 2024, archived: 0 }]);
+
+    const rows = await fx.select('SELECT * FROM classroom_skill ORDER BY rowid');
+    const expectedTitles = model.skills.flatMap((d) => [
+      d.title,
+      ...(d.skills ?? []).flatMap((m) => [m.title, ...(m.skills ?? []).map((s) => s.title)]),
+    ]);
+    expect(rows.map((r) => r.title)).toEqual(expectedTitles);
+    expect(new Set(rows.map((r) => r.id)).size).toBe(21);
+    for (const row of rows) {
+      expect(row.id).toMatch(UUID);
+      expect(row.classroom).toBe(id);
+    }
+    const byId = new Map(rows.map((r) => [r.id, r]));
+    for (const row of rows) {
+      const parent = row.parent === null ? undefined : byId.get(row.parent);
+      expect(row.depth).toBe(parent ? (parent.depth as number) + 1 : 0);
+      if (parent) expect(String(row.title).startsWith(String(parent.title))).toBe(true);
+    }
+    expect(rows[0].options).toBe('{"color":"#000000","icon":"fa-solid fa-0"}');
+    expect(rows[1].options).toBeNull();
+
+    const tree = await fx.database.getClassroomSkillsTree(id);
+    expect(tree.map((d) => [d.title, d.depth, d.color, d.icon])).toEqual([
+      ['D0', 0, '#000000', 'fa-solid fa-0'],
+      ['D1', 0, '#000001', 'fa-solid fa-1'],
+      ['D2', 0, '#000002', 'fa-solid fa-2'],
+    ]);
+    expect(tree[2].skills![1]).toStrictEqual({
+      id: rows[18].id,
+      title: 'D2M1',
+      depth: 1,
+      skills: [
+        { id: rows[19].id, depth: 2, title: 'D2M1S0' },
+        { id: rows[20].id, depth: 2, title: 'D2M1S1' },
+      ],
+    });
+  });
+
+  test('the skill rows go in together or not at all', async () => {
+    const model = gridModel(2, 1, 2);
+    (model.skills[1].skills![0].skills![1] as { title: unknown }).title = null;
+    await expect(fx.database.createClassroom('Moyens', 2024, model)).rejects.toMatch(
+      /NOT NULL constraint failed: classroom_skill.title/,
+    );
+    expect(await fx.select('SELECT name FROM classroom')).toEqual([{ name: 'Moyens' }]);
+    expect(await fx.select('SELECT * FROM classroom_skill')).toEqual([]);
+  });
+
+  test('a domain with NULL options reads with empty colour and icon; an orphan row is left out', async () => {
+    const id = await fx.database.createClassroom('Petits', 2024, gridModel(1, 1, 1));
+    const [domain] = await fx.database.getClassroomSkillsTree(id);
+    await fx.database.updateClassroomSkillOptions(domain.id, null);
+    await fx.execute('INSERT INTO classroom_skill VALUES (?1, ?2, ?3, ?4, ?5, ?6)', ['orphan', id, 'no-such-node', 'Orpheline', 2, null]);
+    const tree = await fx.database.getClassroomSkillsTree(id);
+    expect(tree).toStrictEqual([{ ...domain, color: '', icon: '' }]);
+    expect(JSON.stringify(tree)).not.toContain('Orpheline');
+  });
+
+  test("each pupil's rows get positions after every older row; a pupil-only skill comes last among its siblings", async () => {
+    const classroom = await fx.database.createClassroom('Grands', 2024, gridModel(2, 2, 2));
+    const first = await fx.database.createStudent(classroom, 'Léa');
+    const second = await fx.database.createStudent(classroom, 'Hugo');
+    const positions = async (student: string) =>
+      (await fx.select('SELECT position FROM student_skill WHERE student = ?1 ORDER BY rowid', [student])).map(
+        (r) => r.position as number,
+      );
+    const firstPositions = await positions(first);
+    const secondPositions = await positions(second);
+    expect(firstPositions).toEqual(Array.from({ length: 14 }, (_, k) => k));
+    expect(secondPositions).toEqual(Array.from({ length: 14 }, (_, k) => 14 + k));
+
+    const [domain] = await fx.database.getStudentSkillsTree(first);
+    const mainSkill = domain.skills![0];
+    const own = await fx.database.addSkillToStudent(first, mainSkill.id, 'Je saute.');
+    expect(own).toMatch(UUID);
+    const tree = await fx.database.getStudentSkillsTree(first);
+    expect(tree[0].skills![0].skills!.map((s) => s.title)).toEqual(['D0M0S0', 'D0M0S1', 'Je saute.']);
+    expect(tree[0].skills![0].skills![2]).toStrictEqual({
+      id: own,
+      title: 'Je saute.',
+      depth: 2,
+      comment: '',
+      obtainingMonth: '',
+      valid: false,
+      picture: '',
+    });
+    expect(await positions(first)).toEqual([...firstPositions, 28]);
+  });
+
+  test("a pupil's skill whose result is NULL reads as the default result", async () => {
+    const classroom = await fx.database.createClassroom('Petits', 2024, gridModel(1, 1, 1));
+    const pupil = await fx.database.createStudent(classroom, 'Léa');
+    const { id } = (await fx.database.getStudentSkillsTree(pupil))[0].skills![0].skills![0];
+    await fx.database.updateStudentSkillOptions(pupil, id, { comment: 'Oui', obtainingMonth: 'Mai', valid: true, picture: '' });
+    await fx.database.updateStudentSkillOptions(pupil, id, null);
+    expect(await fx.select('SELECT data FROM student_skill WHERE id = ?1', [id])).toEqual([{ data: null }]);
+    expect(await fx.database.getStudentSkill(pupil, id)).toStrictEqual({
+      id,
+      title: 'D0M0S0',
+      depth: 2,
+      comment: '',
+      obtainingMonth: '',
+      valid: false,
+      picture: '',
+    });
+  });
+});

@@ -1,0 +1,457 @@
+// The one access object of the data layer: every read or write of
+// classrooms, pupils and results goes through here, as SQL statements with
+// positional parameters (user data never enters the SQL text).
+//
+// Composite operations are plain sequences of statements: only the
+// multi-row inserts run in one transaction, so a failure halfway leaves the
+// earlier steps done. Deletes never touch picture files.
+import { join } from '../host/path';
+import { AppError } from './AppError';
+import { DATABASE_FILE } from './constants';
+import { newId } from './ids';
+import {
+  CREATE_CLASSROOM_SKILL_TABLE,
+  CREATE_CLASSROOM_TABLE,
+  CREATE_SETTINGS_TABLE,
+  CREATE_STUDENT_SKILL_TABLE,
+  CREATE_STUDENT_TABLE,
+  INSERT_CLASSROOM_SKILL,
+  INSERT_SCHEMA_VERSION,
+  INSERT_STUDENT_SKILL,
+  SCHEMA_VERSION,
+  SCHEMA_VERSION_KEY,
+} from './schema';
+import { SkillMapper, assembleSkillsTree } from './SkillMapper';
+import { SqlConnection } from './SqlConnection';
+import type {
+  ClassroomRow,
+  ClassroomSkillRow,
+  DomainOptions,
+  SkillNode,
+  SkillResult,
+  SkillsModel,
+  SqlValue,
+  StudentListItem,
+  StudentRow,
+  StudentSkillRow,
+} from './types';
+
+const GET_STUDENTS = `SELECT student.id, student.name, COUNT(student_skill.id) AS valid
+  FROM student
+  LEFT JOIN student_skill ON student.id = student_skill.student
+    AND student_skill.data LIKE '%"valid":true%' AND student_skill.data NOT NULL
+  WHERE student.classroom = ?1
+  GROUP BY student.id
+  ORDER BY student.name`;
+
+const DELETE_CLASSROOM_STUDENT_SKILLS = `DELETE FROM student_skill WHERE student_skill.student IN (
+  SELECT student.id FROM student
+  INNER JOIN student_skill ON student.id = student_skill.student
+  WHERE student.classroom = ?1
+)`;
+
+const CLEANED_TABLES = ['student_skill', 'student', 'classroom_skill', 'classroom'] as const;
+
+export class Database {
+  private static path: string | undefined;
+  private static instance: Database | undefined;
+  private static opening: Promise<Database> | undefined;
+
+  private constructor(private readonly connection: SqlConnection) {}
+
+  /** Keeps the data folder's "data.sqlite" as the database path. */
+  static async initPath(dataFolder: string): Promise<string> {
+    const path = await join(dataFolder, DATABASE_FILE);
+    Database.path = path;
+    return path;
+  }
+
+  static getDbFilePath(): string | undefined {
+    return Database.path;
+  }
+
+  /**
+   * The single instance, opened on first use. Calls that arrive while the
+   * first opening is under way wait for that same opening.
+   */
+  static get(): Promise<Database> {
+    if (Database.instance) return Promise.resolve(Database.instance);
+    if (!Database.opening) {
+      // A failed opening is forgotten, so a later call tries again.
+      Database.opening = Database.open().finally(() => {
+        Database.opening = undefined;
+      });
+    }
+    return Database.opening;
+  }
+
+  private static async open(): Promise<Database> {
+    const path = Database.path;
+    if (path === undefined) throw new AppError("Le chemin de la base de données n'est pas défini.");
+    // SQLite creates the file when it does not exist.
+    const connection = await SqlConnection.open(path, { disable_foreign_keys: true });
+    const database = new Database(connection);
+    Database.instance = database;
+    await Database.updateDb(database);
+    return database;
+  }
+
+  /** The schema upgrade step; version 1 is the newest, so there is nothing to do. */
+  static async updateDb(_database: Database): Promise<boolean> {
+    return false;
+  }
+
+  getConnector(): SqlConnection {
+    return this.connection;
+  }
+
+  private select<T>(query: string, params: SqlValue[] = []): Promise<T[]> {
+    return this.connection.select<T>(query, params);
+  }
+
+  private execute(query: string, params: SqlValue[] | SqlValue[][] = []): Promise<boolean> {
+    return this.connection.execute(query, params);
+  }
+
+  /** Gives a new database file its tables and the version row. */
+  async createSchema(): Promise<void> {
+    await this.execute(CREATE_SETTINGS_TABLE);
+    await this.execute(INSERT_SCHEMA_VERSION, [SCHEMA_VERSION_KEY, SCHEMA_VERSION]);
+    await this.execute(CREATE_CLASSROOM_TABLE);
+    await this.execute(CREATE_CLASSROOM_SKILL_TABLE);
+    await this.execute(CREATE_STUDENT_TABLE);
+    await this.execute(CREATE_STUDENT_SKILL_TABLE);
+  }
+
+  // ---- Classrooms -------------------------------------------------------
+
+  getClassrooms(archived = false): Promise<ClassroomRow[]> {
+    return this.select<ClassroomRow>('SELECT * FROM classroom WHERE archived=?1', [archived]);
+  }
+
+  /**
+   * The first active classroom's id. Fails with a plain error, not an
+   * AppError: its callers open the classroom creation dialog instead.
+   */
+  async getDefaultClassroom(): Promise<string> {
+    const classrooms = await this.getClassrooms();
+    if (classrooms.length === 0) throw new Error('Aucune classe trouvée.');
+    return classrooms[0].id;
+  }
+
+  async getClassroom(id: string): Promise<ClassroomRow> {
+    let rows: ClassroomRow[] = [];
+    try {
+      rows = await this.select<ClassroomRow>('SELECT * FROM classroom WHERE id=?1', [id]);
+    } catch (e) {
+      console.error(e);
+    }
+    if (rows.length === 0) throw new AppError("La classe avec l'identifiant " + id + " n'existe pas.");
+    return rows[0];
+  }
+
+  async getClassroomSkill(id: string): Promise<SkillNode> {
+    const rows = await this.select<ClassroomSkillRow>('SELECT * FROM classroom_skill WHERE id=?1', [id]);
+    if (rows.length === 0) throw new AppError("Impossibl d'obtenir la compétence " + id);
+    return SkillMapper.classroomSkillToObject(rows[0]);
+  }
+
+  async getClassroomSkillsTree(classroomId: string): Promise<SkillNode[]> {
+    const rows = await this.select<ClassroomSkillRow>('SELECT * FROM classroom_skill WHERE classroom=?1', [classroomId]);
+    if (rows.length === 0) throw new AppError("Impossible d'obtenir les compétences de la classe " + classroomId);
+    return assembleSkillsTree(rows, SkillMapper.classroomSkillToObject);
+  }
+
+  async getClassroomIdFromSkillId(skillId: string): Promise<string> {
+    const rows = await this.select<{ classroom: string }>('SELECT classroom FROM classroom_skill WHERE id = ?1', [skillId]);
+    if (rows.length === 0) throw new AppError('Aucune classe possédant le skill ' + skillId + " n'a été trouvé.");
+    return rows[0].classroom;
+  }
+
+  renameClassroom(id: string, name: string): Promise<boolean> {
+    return this.execute('UPDATE classroom SET name = ?2 WHERE id = ?1', [id, name]);
+  }
+
+  setClassroomArchiveState(id: string, archived: boolean): Promise<boolean> {
+    return this.execute('UPDATE classroom SET archived = ?2 WHERE id = ?1', [id, archived]);
+  }
+
+  updateClassroomSkillTitle(id: string, title: string): Promise<boolean> {
+    return this.execute('UPDATE classroom_skill SET title = ?1 WHERE id = ?2', [title, id]);
+  }
+
+  /** Changes the classroom's node only: pupils keep the colour and icon of their copy. */
+  updateClassroomSkillOptions(id: string, options: DomainOptions | null): Promise<boolean> {
+    const json = options === null ? null : JSON.stringify(options);
+    return this.execute('UPDATE classroom_skill SET options = ?1 WHERE id = ?2', [json, id]);
+  }
+
+  deleteClassroomSkills(classroomId: string): Promise<boolean> {
+    return this.execute('DELETE FROM classroom_skill WHERE classroom = ?1', [classroomId]);
+  }
+
+  /** A new, active classroom with the model's tree; completes with its id. */
+  async createClassroom(name: string, startYear: number, model: SkillsModel): Promise<string> {
+    const id = newId();
+    await this.execute('INSERT INTO classroom VALUES (?1, ?2, ?3, false)', [id, name, startYear]);
+    const rows = SkillMapper.parseSkillsModel(id, model);
+    if (rows.length > 0) {
+      await this.execute(INSERT_CLASSROOM_SKILL, rows);
+    } else if (model.title === '') {
+      throw new AppError('Modèle sans compétences ' + model.title);
+    }
+    return id;
+  }
+
+  /** Removes the classroom, its tree, its pupils and their trees, one step after the other. */
+  async deleteClassroom(id: string): Promise<boolean> {
+    await this.execute('DELETE FROM classroom WHERE id = ?1', [id]);
+    await this.deleteClassroomSkills(id);
+    return this.deleteStudentFromClassroom(id);
+  }
+
+  /** Removes every pupil of a classroom with their trees. */
+  async deleteStudentFromClassroom(classroomId: string): Promise<boolean> {
+    await this.execute(DELETE_CLASSROOM_STUDENT_SKILLS, [classroomId]);
+    await this.execute('DELETE FROM student WHERE classroom = ?1', [classroomId]);
+    return true;
+  }
+
+  /** Adds a node to the classroom's tree only; completes with its id. */
+  async addSkillToClassroom(parentId: string, title: string): Promise<string> {
+    let rows: ClassroomSkillRow[];
+    try {
+      rows = await this.select<ClassroomSkillRow>('SELECT * FROM classroom_skill WHERE id=?1', [parentId]);
+    } catch (e) {
+      console.error(e);
+      throw new AppError('Le skill parent ' + parentId + " n'existe pas.");
+    }
+    if (rows.length === 0) throw new AppError('Impossible de trouver la compétence ' + parentId);
+    const parent = rows[0];
+    // Skills are the last level: nothing may hang below them.
+    if (parent.depth >= 2) throw new AppError('Impossible de créer des compétences de profondeur 4');
+    const id = newId();
+    try {
+      await this.execute(INSERT_CLASSROOM_SKILL, [id, parent.classroom, parent.id, title, parent.depth + 1, null]);
+    } catch (e) {
+      console.error(e);
+      throw new AppError('Impossible de créer la compétence');
+    }
+    return id;
+  }
+
+  /**
+   * Removes a classroom node and everything below it. Never fails: completes
+   * with false when a step failed (a missing node has already been shown).
+   */
+  async deleteClassroomSkill(id: string): Promise<boolean> {
+    try {
+      await this.getClassroomSkill(id);
+      await this.execute('DELETE FROM classroom_skill WHERE id = ?1', [id]);
+      await this.deleteClassroomSubtree(id, new Set([id]));
+      return true;
+    } catch (e) {
+      console.error(e);
+      return false;
+    }
+  }
+
+  // One delete at a time, each child's subtree before the next child. `seen`
+  // guards against a damaged file whose parent links form a loop.
+  private async deleteClassroomSubtree(nodeId: string, seen: Set<string>): Promise<void> {
+    const children = await this.select<ClassroomSkillRow>('SELECT * FROM classroom_skill WHERE parent = ?1', [nodeId]);
+    for (const child of children) {
+      await this.execute('DELETE FROM classroom_skill WHERE id = ?1', [child.id]);
+      if (child.depth < 2 && !seen.has(child.id)) {
+        seen.add(child.id);
+        await this.deleteClassroomSubtree(child.id, seen);
+      }
+    }
+  }
+
+  /**
+   * Adds a node to the classroom and a copy of it, under the same id, to
+   * every pupil. The pupils' inserts are started together; the first failure
+   * fails the operation while the others still run.
+   */
+  async addSkillToClassroomAndStudents(parentId: string, title: string, result?: SkillResult | null): Promise<string> {
+    const id = await this.addSkillToClassroom(parentId, title);
+    const classroomId = await this.getClassroomIdFromSkillId(id);
+    const students = await this.getStudents(classroomId);
+    await Promise.all(students.map((student) => this.addSkillToStudent(student.id, parentId, title, id, result)));
+    return id;
+  }
+
+  /** Removes a classroom node and its subtree, then each pupil's copy, one pupil after the other. */
+  async deleteSkillToClassroomAndStudents(id: string): Promise<string> {
+    const rows = await this.select<{ classroom: string }>('SELECT classroom FROM classroom_skill WHERE id = ?1', [id]);
+    if (rows.length === 0) throw new AppError("La classe appartenant à la compétence " + id + " n'a pas été trouvée.");
+    if (!(await this.deleteClassroomSkill(id))) throw new AppError("L'identifiant n'existe pas");
+    const students = await this.getStudents(rows[0].classroom);
+    for (const student of students) {
+      await this.deleteSkillFromStudent(student.id, id);
+    }
+    return id;
+  }
+
+  /** Renames a classroom node and its copy in every pupil. */
+  async updateClassroomAndStudentsSkillTitle(id: string, title: string): Promise<boolean> {
+    await this.updateClassroomSkillTitle(id, title);
+    await this.execute('UPDATE student_skill SET title = ?1 WHERE id = ?2', [title, id]);
+    return true;
+  }
+
+  /** Empties the data tables; the version row stays. */
+  async clean(): Promise<void> {
+    for (const table of CLEANED_TABLES) {
+      try {
+        // The table name comes from the fixed list above, never from outside.
+        await this.execute(`DELETE FROM ${table}`);
+      } catch (e) {
+        console.error(e);
+        throw new AppError('Erreur au nettoyage de ' + table);
+      }
+    }
+  }
+
+  // ---- Pupils -----------------------------------------------------------
+
+  /** The classroom's pupils by name (byte order), each with its count of validated skills. */
+  getStudents(classroomId: string | null): Promise<StudentListItem[]> {
+    return this.select<StudentListItem>(GET_STUDENTS, [classroomId]);
+  }
+
+  async getStudent(id: string): Promise<StudentRow> {
+    let rows: StudentRow[] = [];
+    try {
+      rows = await this.select<StudentRow>('SELECT * FROM student WHERE id=?1', [id]);
+    } catch (e) {
+      console.error(e);
+    }
+    if (rows.length === 0) throw new AppError("L'élève avec l'identifiant " + id + " n'existe pas.");
+    return rows[0];
+  }
+
+  async getStudentSkill(studentId: string, skillId: string): Promise<SkillNode> {
+    const rows = await this.select<StudentSkillRow>('SELECT * FROM student_skill WHERE id=?1 AND student=?2', [
+      skillId,
+      studentId,
+    ]);
+    if (rows.length === 0) throw new AppError('Not found');
+    return SkillMapper.studentSkillToObject(rows[0]);
+  }
+
+  async getStudentSkillsTree(studentId: string): Promise<SkillNode[]> {
+    const rows = await this.select<StudentSkillRow>('SELECT * FROM student_skill WHERE student=?1 ORDER BY position', [
+      studentId,
+    ]);
+    if (rows.length === 0) throw new AppError("Aucune compétence pour l'élève " + studentId);
+    return assembleSkillsTree(rows, SkillMapper.studentSkillToObject);
+  }
+
+  renameStudent(id: string, name: string): Promise<boolean> {
+    return this.execute('UPDATE student SET name = ?2 WHERE id = ?1', [id, name]);
+  }
+
+  updateStudentEvaluation(id: string, text: string): Promise<boolean> {
+    return this.execute('UPDATE student SET evaluation = ?1 WHERE id = ?2', [text, id]);
+  }
+
+  /** Saves a pupil's result on one skill, whole. */
+  updateStudentSkillOptions(studentId: string, skillId: string, result: SkillResult | null): Promise<boolean> {
+    const json = result === null ? null : JSON.stringify(result);
+    return this.execute('UPDATE student_skill SET data = ?1 WHERE student = ?2 AND id = ?3', [json, studentId, skillId]);
+  }
+
+  deleteStudentSkills(studentId: string): Promise<boolean> {
+    return this.execute('DELETE FROM student_skill WHERE student = ?1', [studentId]);
+  }
+
+  /** A new pupil, by default with a copy of the classroom's tree; completes with its id. */
+  async createStudent(classroomId: string, name: string, copySkills = true): Promise<string> {
+    const id = newId();
+    await this.execute('INSERT INTO student VALUES (?1, ?2, ?3, ?4)', [id, classroomId, name, '']);
+    if (copySkills) await this.copyClassroomSkillToStudent(classroomId, id);
+    return id;
+  }
+
+  /** Copies the classroom's whole tree into the pupil in one transaction. */
+  async copyClassroomSkillToStudent(classroomId: string, studentId: string): Promise<boolean> {
+    const rows = await this.select<ClassroomSkillRow>('SELECT * FROM classroom_skill WHERE classroom=?1', [classroomId]);
+    if (rows.length > 0) {
+      await this.execute(
+        INSERT_STUDENT_SKILL,
+        rows.map((row) => SkillMapper.createStudentSkillDb(row, studentId)),
+      );
+    }
+    return true;
+  }
+
+  async deleteStudent(id: string): Promise<boolean> {
+    await this.execute('DELETE FROM student WHERE id = ?1', [id]);
+    await this.deleteStudentSkills(id);
+    return true;
+  }
+
+  /**
+   * Adds a node under a node of the pupil's tree; it comes last among its
+   * siblings. Given an `id` (the classroom node's), the copy keeps it;
+   * otherwise the node is the pupil's own, under a new id.
+   */
+  async addSkillToStudent(
+    studentId: string,
+    parentId: string,
+    title: string,
+    id?: string,
+    result?: SkillResult | null,
+  ): Promise<string> {
+    let parent: SkillNode;
+    try {
+      parent = await this.getStudentSkill(studentId, parentId);
+    } catch (e) {
+      console.error(e);
+      throw new AppError('Le skill parent ' + parentId + " n'existe pas dans l'élève " + studentId);
+    }
+    if (parent.depth >= 2) throw new AppError('Impossible de créer des compétences de profondeur 4');
+    const nodeId = id || newId();
+    const data = SkillMapper.getStudentSkillDataAtCreate(parent.depth, result);
+    try {
+      await this.execute(INSERT_STUDENT_SKILL, [nodeId, studentId, parent.id, title, parent.depth + 1, data]);
+    } catch (e) {
+      console.error(e);
+      throw new AppError('Impossible de créer la compétence');
+    }
+    return nodeId;
+  }
+
+  /**
+   * Removes one pupil's node and the pupil's nodes below it; other pupils'
+   * copies stay. Never fails: completes with false when a step failed (a
+   * missing node has already been shown as "Not found").
+   */
+  async deleteSkillFromStudent(studentId: string, skillId: string): Promise<boolean> {
+    try {
+      await this.getStudentSkill(studentId, skillId);
+      await this.execute('DELETE FROM student_skill WHERE student = ?1 AND id = ?2', [studentId, skillId]);
+      await this.deleteStudentSubtree(studentId, skillId, new Set([skillId]));
+      return true;
+    } catch (e) {
+      console.error(e);
+      return false;
+    }
+  }
+
+  private async deleteStudentSubtree(studentId: string, nodeId: string, seen: Set<string>): Promise<void> {
+    const children = await this.select<StudentSkillRow>(
+      'SELECT * FROM student_skill WHERE student = ?1 AND parent = ?2',
+      [studentId, nodeId],
+    );
+    for (const child of children) {
+      await this.execute('DELETE FROM student_skill WHERE student = ?1 AND id = ?2', [studentId, child.id]);
+      if (child.depth < 2 && !seen.has(child.id)) {
+        seen.add(child.id);
+        await this.deleteStudentSubtree(studentId, child.id, seen);
+      }
+    }
+  }
+}
