@@ -1,0 +1,142 @@
+// The state store's own rules, with a stand-in database whose answers the
+// tests release one by one (the order of answers is what matters here).
+import { createPinia, setActivePinia } from 'pinia';
+import { beforeEach, describe, expect, test, vi } from 'vitest';
+import { defaultSettings } from '@ui/data/constants';
+import type { Settings, StudentListItem } from '@ui/data/types';
+import { NOT_FOUND, useStore } from '@ui/state/store';
+
+const database = vi.hoisted(() => ({ getStudents: vi.fn(), getClassrooms: vi.fn() }));
+vi.mock('@ui/data/Database', () => ({ Database: { get: async () => database } }));
+
+/** A promise whose settlement the test decides. */
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+const pupil = (id: string, valid = 0): StudentListItem => ({ id, name: id, valid });
+
+beforeEach(() => {
+  setActivePinia(createPinia());
+  database.getStudents.mockReset();
+  database.getClassrooms.mockReset();
+});
+
+describe('help banners', () => {
+  const withHelp = (help: unknown): Settings => ({ ...defaultSettings(), help: help as Settings['help'] });
+
+  test.each([
+    { name: 'no help map at all', settings: (() => {
+      const s = defaultSettings() as Partial<Settings>;
+      delete s.help;
+      return s as Settings;
+    })(), expected: true },
+    { name: 'an empty map', settings: withHelp({}), expected: true },
+    { name: 'another banner hidden', settings: withHelp({ quickAddSkillGroup: false }), expected: true },
+    { name: 'this banner hidden', settings: withHelp({ createClassroom: false }), expected: false },
+    { name: 'a null map', settings: withHelp(null), expected: true },
+  ])('showHelp with $name', ({ settings, expected }) => {
+    const store = useStore();
+    store.setSettings(settings);
+    expect(store.showHelp('createClassroom')).toBe(expected);
+  });
+
+  test('hideHelp creates the map when missing and hides only that banner', () => {
+    const store = useStore();
+    const settings = defaultSettings() as Partial<Settings>;
+    delete settings.help;
+    store.setSettings(settings as Settings);
+    store.hideHelp('createClassroomModel');
+    expect(store.settings.help).toEqual({ createClassroomModel: false });
+    expect(store.showHelp('createClassroomModel')).toBe(false);
+    expect(store.showHelp('createClassroom')).toBe(true);
+  });
+});
+
+describe('pupil list', () => {
+  test('updateStudents before any classroom is chosen leaves the list empty', async () => {
+    const store = useStore();
+    await store.updateStudents();
+    expect(database.getStudents).not.toHaveBeenCalled();
+    expect(store.students).toEqual([]);
+  });
+
+  test('the not-found mark empties the list and keeps the current pupil', async () => {
+    const store = useStore();
+    database.getStudents.mockResolvedValueOnce([pupil('a', 2)]);
+    await store.changeClassroom('c1');
+    await store.changeStudent('a');
+    database.getStudents.mockResolvedValueOnce([]);
+    await store.changeClassroom(NOT_FOUND);
+    expect(database.getStudents).toHaveBeenLastCalledWith(null);
+    expect(store.currentClassroom).toBe(NOT_FOUND);
+    expect(store.students).toEqual([]);
+    expect(store.currentStudent).toBe('a');
+  });
+
+  test('of two overlapping classroom changes, only the current classroom\'s list is kept', async () => {
+    const store = useStore();
+    const first = deferred<StudentListItem[]>();
+    const second = deferred<StudentListItem[]>();
+    database.getStudents.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise);
+    const a = store.changeClassroom('A');
+    const b = store.changeClassroom('B');
+    second.resolve([pupil('b')]);
+    await b;
+    first.resolve([pupil('a')]);
+    await a;
+    expect(store.currentClassroom).toBe('B');
+    expect(store.students).toEqual([pupil('b')]);
+  });
+
+  test('of two reloads of one classroom answered out of order, the later one is kept', async () => {
+    const store = useStore();
+    store.setCurrentClassroom('A');
+    const older = deferred<StudentListItem[]>();
+    const newer = deferred<StudentListItem[]>();
+    database.getStudents.mockReturnValueOnce(older.promise).mockReturnValueOnce(newer.promise);
+    const first = store.updateStudents();
+    const second = store.updateStudents();
+    newer.resolve([pupil('a', 3)]);
+    await second;
+    older.resolve([pupil('a', 2)]);
+    await first;
+    expect(store.students).toEqual([pupil('a', 3)]);
+  });
+
+  test('a failed reload fails with its error and leaves the previous list', async () => {
+    const store = useStore();
+    database.getStudents.mockResolvedValueOnce([pupil('a')]);
+    await store.changeClassroom('A');
+    database.getStudents.mockRejectedValueOnce('database is locked');
+    await expect(store.updateStudents()).rejects.toBe('database is locked');
+    expect(store.students).toEqual([pupil('a')]);
+  });
+
+  test('updateClassrooms keeps the active classrooms in the database order', async () => {
+    const store = useStore();
+    const rows = [
+      { id: '2', name: 'B', startYear: 2025, archived: 0 },
+      { id: '1', name: 'A', startYear: 2025, archived: 0 },
+    ];
+    database.getClassrooms.mockResolvedValueOnce(rows);
+    await store.updateClassrooms();
+    expect(database.getClassrooms).toHaveBeenCalledWith();
+    expect(store.classrooms).toEqual(rows);
+  });
+});
+
+test('saveSettings writes nothing before the data folder is known', async () => {
+  const transport = await import('@ui/host/transport');
+  const invoke = vi.fn(async () => null);
+  transport.setTransport({ invoke });
+  const store = useStore();
+  await store.saveSettings();
+  expect(invoke).not.toHaveBeenCalled();
+});

@@ -1,0 +1,147 @@
+// The main window's state store: which classroom and pupil are shown, the
+// classroom list, the current classroom's pupil list, the settings and the
+// data folder. Screens read its state, change it through the mutations
+// (synchronous, one field each) and load it through the actions.
+import { defineStore } from 'pinia';
+import { computed, ref } from 'vue';
+import * as config from '../data/config';
+import { defaultSettings } from '../data/constants';
+import { Database } from '../data/Database';
+import type { ClassroomRow, Settings, StudentListItem } from '../data/types';
+
+/** The classroom page found no classroom for its address. */
+export const NOT_FOUND: unique symbol = Symbol('classroom-not-found');
+
+/** None yet (null), a classroom id, or the not-found mark. */
+export type CurrentClassroom = string | null | typeof NOT_FOUND;
+
+export const useStore = defineStore('main', () => {
+  const classrooms = ref<ClassroomRow[]>([]);
+  const students = ref<StudentListItem[]>([]);
+  const currentClassroom = ref<CurrentClassroom>(null);
+  const currentStudent = ref<string | null>(null);
+  const settings = ref<Settings>(defaultSettings());
+  const dataPath = ref('');
+
+  /** Whether the help banner `id` is shown: unless the user hid it. */
+  const showHelp = computed(() => (id: string): boolean => {
+    const help: unknown = settings.value.help;
+    if (typeof help !== 'object' || help === null || !Object.hasOwn(help, id)) return true;
+    return (help as Record<string, unknown>)[id] !== false;
+  });
+
+  function setCurrentClassroom(value: CurrentClassroom): void {
+    currentClassroom.value = value;
+  }
+
+  function setCurrentStudent(id: string | null): void {
+    currentStudent.value = id;
+  }
+
+  function setClassrooms(list: ClassroomRow[]): void {
+    classrooms.value = list;
+  }
+
+  function setStudents(list: StudentListItem[]): void {
+    students.value = list;
+  }
+
+  function setSettings(record: Settings): void {
+    settings.value = record;
+  }
+
+  function setDataPath(path: string): void {
+    dataPath.value = path;
+  }
+
+  function hideHelp(id: string): void {
+    const help: unknown = settings.value.help;
+    if (typeof help !== 'object' || help === null || Array.isArray(help)) settings.value.help = {};
+    settings.value.help[id] = false;
+  }
+
+  // What the data layer's start-up sequence needs of the store.
+  const configStore: config.ConfigStore = {
+    get dataPath() {
+      return dataPath.value;
+    },
+    get settings() {
+      return settings.value;
+    },
+    setDataPath,
+    setSettings,
+  };
+
+  function loadConfig(): Promise<void> {
+    return config.loadConfig(configStore);
+  }
+
+  function updateDataPath(path: string): Promise<void> {
+    return config.updateDataPath(configStore, path);
+  }
+
+  async function saveSettings(): Promise<void> {
+    // Before the data folder is known there is nowhere to write: an empty
+    // path would put "settings.json" wherever the program was started.
+    if (dataPath.value === '') return;
+    await config.saveSettings(configStore);
+  }
+
+  async function updateClassrooms(): Promise<void> {
+    const database = await Database.get();
+    setClassrooms(await database.getClassrooms());
+  }
+
+  // Reloads can overlap (two classrooms chosen in quick succession): a list
+  // is kept only if its classroom is still the current one and no reload
+  // started later has already been kept.
+  let studentsRequests = 0;
+  let keptRequest = 0;
+
+  async function updateStudents(): Promise<void> {
+    const database = await Database.get();
+    const classroom = currentClassroom.value;
+    if (classroom === null) return;
+    const request = ++studentsRequests;
+    // The not-found mark matches no pupil: the list becomes empty.
+    const list = await database.getStudents(classroom === NOT_FOUND ? null : classroom);
+    if (currentClassroom.value !== classroom || request < keptRequest) return;
+    keptRequest = request;
+    setStudents(list);
+  }
+
+  function changeClassroom(value: string | typeof NOT_FOUND): Promise<void> {
+    setCurrentClassroom(value);
+    return updateStudents();
+  }
+
+  async function changeStudent(id: string): Promise<void> {
+    setCurrentStudent(id);
+  }
+
+  return {
+    classrooms,
+    students,
+    currentClassroom,
+    currentStudent,
+    settings,
+    dataPath,
+    showHelp,
+    setCurrentClassroom,
+    setCurrentStudent,
+    setClassrooms,
+    setStudents,
+    setSettings,
+    setDataPath,
+    hideHelp,
+    loadConfig,
+    updateDataPath,
+    saveSettings,
+    updateClassrooms,
+    updateStudents,
+    changeClassroom,
+    changeStudent,
+  };
+});
+
+export type Store = ReturnType<typeof useStore>;
