@@ -184,6 +184,22 @@ describe('editing the tree', () => {
     expect([await pupilNodes(other.pupils[0]), await fx.select('SELECT * FROM classroom_skill WHERE classroom = ?1 ORDER BY rowid', [other.classroom])]).toEqual(otherRows);
   });
 
+  test('deleting a domain removes its whole subtree from the classroom and every pupil', async () => {
+    const { classroom, pupils, tree } = await classroomWithPupils(['Léa', 'Hugo']);
+    const domain = tree[1];
+    const gone = [domain.id, ...domain.skills!.flatMap((m) => [m.id, ...m.skills!.map((s) => s.id)])];
+    expect(await fx.database.deleteSkillToClassroomAndStudents(domain.id)).toBe(domain.id);
+    const left = await fx.select('SELECT id FROM classroom_skill WHERE classroom = ?1', [classroom]);
+    expect(left.map((r) => r.id).sort()).toEqual(
+      [tree[0].id, ...tree[0].skills!.flatMap((m) => [m.id, ...m.skills!.map((s) => s.id)])].sort(),
+    );
+    for (const pupil of pupils) {
+      const ids = (await pupilNodes(pupil)).map(([id]) => id);
+      expect(ids).toHaveLength(7);
+      for (const id of gone) expect(ids).not.toContain(id);
+    }
+  });
+
   test('a pupil without the copy is skipped after "Not found"', async () => {
     const { pupils, tree } = await classroomWithPupils(['Léa', 'Hugo']);
     const skill = tree[0].skills![0].skills![0];

@@ -139,16 +139,20 @@ describe('assembleSkillsTree', () => {
       classroomRow({ id: 's1', parent: 'm1', depth: 2, title: 'S1' }),
       classroomRow({ id: 'm2', parent: 'd1', depth: 1, title: 'M2' }),
       classroomRow({ id: 'deep', parent: 's1', depth: 3, title: 'Deep' }),
+      // A damaged file: a main-skill row on the third level, with a child of its own.
+      classroomRow({ id: 'm3', parent: 'm2', depth: 1, title: 'M3' }),
+      classroomRow({ id: 'below', parent: 'm3', depth: 2, title: 'Below' }),
     ];
     const tree = assembleSkillsTree(rows, SkillMapper.classroomSkillToObject);
     const titles = (nodes: { title: string; skills?: unknown[] }[]): unknown =>
       nodes.map((n) => (n.skills ? [n.title, titles(n.skills as never)] : n.title));
     expect(titles(tree)).toEqual([
-      ['D1', [['M1', ['S2', 'S1']], ['M2', []]]],
+      ['D1', [['M1', ['S2', 'S1']], ['M2', [['M3', []]]]]],
       ['D2', []],
     ]);
     expect(JSON.stringify(tree)).not.toContain('Orphan');
     expect(JSON.stringify(tree)).not.toContain('Deep');
+    expect(JSON.stringify(tree)).not.toContain('Below');
   });
 
   test('no rows give an empty tree', () => {
