@@ -178,10 +178,18 @@ describe('loadConfig', () => {
     expect(existsSync(join(folder, 'data.sqlite'))).toBe(true);
   });
 
-  test('a config.json that is not JSON starts afresh in the configuration directory', async () => {
+  // An unusable data path is no configuration either: an empty one would put
+  // the database at the root of the file system.
+  test.each([
+    ['not JSON', '{"dataPath": "/elsewhere"'],
+    ['not an object', '["/elsewhere"]'],
+    ['an empty data path', '{"dataPath":""}'],
+    ['a data path that is not text', '{"dataPath":["/elsewhere"]}'],
+  ])('a config.json that is %s starts afresh in the configuration directory', async (_name, text) => {
     const run = await start();
-    writeFileSync(join(run.appDir, 'config.json'), '{"dataPath": "/elsewhere"');
+    writeFileSync(join(run.appDir, 'config.json'), text);
     await run.load();
+    expect(existsSync(join(run.appDir, 'data.json'))).toBe(false);
     expect(run.store.dataPath).toBe(run.appDir);
     expect(read(join(run.appDir, 'config.json'))).toBe(JSON.stringify({ dataPath: run.appDir }));
   });
