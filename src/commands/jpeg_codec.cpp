@@ -2,13 +2,17 @@
 // never returning; each use of it therefore sits in one function that holds
 // the jump target and keeps every object with a destructor in its caller, so
 // the jump back crosses only the library's own C frames.
-#include <jerror.h>
-#include <jpeglib.h>
-
 #include <csetjmp>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <vector>
+
+// After the standard headers: jpeglib.h uses size_t and FILE without
+// including what declares them.
+#include <jerror.h>
+#include <jpeglib.h>
 
 #include "picture_codec.h"
 #include "triangle_resampler.h"
