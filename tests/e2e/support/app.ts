@@ -78,7 +78,6 @@ export async function startApp(extraEnv: Record<string, string> = {}, home?: str
   const dataHome = join(home, 'data');
   const tmp = join(home, 'tmp');
   mkdirSync(tmp, { recursive: true });
-  const port = await freePort();
   const env: Record<string, string> = {
     PATH: process.env.PATH ?? '/usr/bin:/bin',
     DISPLAY: process.env.DISPLAY ?? '',
@@ -91,33 +90,48 @@ export async function startApp(extraEnv: Record<string, string> = {}, home?: str
     TMPDIR: tmp,
     LANG: 'C.UTF-8',
     TAMAREL_AUTOMATION: '1',
-    // Software rendering: Xvfb has no GPU, and compositing threads only slow it down.
-    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
     ...extraEnv,
   };
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
-  await waitForDriver(port, driver);
-  const browser = await remote({
-    hostname: '127.0.0.1',
-    port,
-    logLevel: 'error',
-    connectionRetryTimeout: 60000,
-    connectionRetryCount: 0,
-    capabilities: {
-      browserName: 'tamarel',
-      'webkitgtk:browserOptions': { binary: APP_BINARY, args: [] },
-      'wdio:enforceWebDriverClassic': true,
-    } as WebdriverIO.Capabilities,
-  });
-  const pid = () => (driver.pid ? childPid(driver.pid) : null);
+  // A session that hangs while the machine is loaded is retried once, with a new driver.
+  let driver: ChildProcess | null = null;
+  let browser: WebdriverIO.Browser | null = null;
+  for (let attempt = 0; attempt < 2 && !browser; attempt++) {
+    const port = await freePort();
+    driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
+    try {
+      await waitForDriver(port, driver);
+      browser = await remote({
+        hostname: '127.0.0.1',
+        port,
+        logLevel: 'silent',
+        connectionRetryTimeout: 45000,
+        connectionRetryCount: 0,
+        capabilities: {
+          browserName: 'tamarel',
+          'webkitgtk:browserOptions': { binary: APP_BINARY, args: [] },
+          'wdio:enforceWebDriverClassic': true,
+        } as WebdriverIO.Capabilities,
+      });
+    } catch (e) {
+      const stray = driver.pid ? childPid(driver.pid) : null;
+      if (stray) process.kill(stray, 'SIGKILL');
+      driver.kill('SIGKILL');
+      if (attempt === 1) throw e;
+    }
+  }
+  if (!driver || !browser) throw new Error('no WebDriver session');
+  const driverPid = driver.pid;
+  const pid = () => (driverPid ? childPid(driverPid) : null);
+  const session = browser;
+  const driverProcess = driver;
   return {
-    browser,
+    browser: session,
     home,
     configDir: join(configHome, 'fr.tamarel-app'),
     dataDir: join(dataHome, 'fr.tamarel-app'),
     pid,
     call: <T>(cmd: string, args: Record<string, unknown> = {}) =>
-      browser.executeAsync(
+      session.executeAsync(
         (c: string, a: string, done: (r: unknown) => void) => {
           window
             .webkit!.messageHandlers!.tamarel!.postMessage(JSON.stringify({ cmd: c, args: JSON.parse(a) }))
@@ -128,7 +142,7 @@ export async function startApp(extraEnv: Record<string, string> = {}, home?: str
       ) as Promise<T>,
     async stop() {
       try {
-        await browser.deleteSession();
+        await session.deleteSession();
       } catch {
         /* the program may already be gone */
       }
@@ -140,7 +154,7 @@ export async function startApp(extraEnv: Record<string, string> = {}, home?: str
           /* gone */
         }
       }
-      driver.kill('SIGTERM');
+      driverProcess.kill('SIGTERM');
     },
   };
 }
