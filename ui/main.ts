@@ -1,4 +1,5 @@
 import { createApp } from 'vue';
+import { createPinia } from 'pinia';
 import { Quasar, Notify, Dialog } from 'quasar';
 import '@quasar/extras/roboto-font/roboto-font.css';
 import '@quasar/extras/material-icons/material-icons.css';
@@ -6,10 +7,16 @@ import '@quasar/extras/fontawesome-v6/fontawesome-v6.css';
 import 'quasar/dist/quasar.css';
 import { connectToHost } from './host/boot';
 import App from './views/App.vue';
+import { installFailureNotifications } from './views/failures';
+import { createAppRouter } from './views/router';
 
 connectToHost();
 
-createApp(App)
+const app = createApp(App);
+installFailureNotifications(app);
+app
+  .use(createPinia())
+  .use(createAppRouter())
   .use(Quasar, {
     plugins: { Notify, Dialog },
     config: {

@@ -1,0 +1,376 @@
+// @vitest-environment happy-dom
+// The main window's shell on the real host commands and data files: start-up,
+// password gate, tabs and pupil list, settings written back, and the services
+// it gives the print window.
+import { readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { flushPromises } from '@vue/test-utils';
+import { afterEach, describe, expect, test, vi } from 'vitest';
+import type { Settings, SkillsModel } from '@ui/data/types';
+import type { Host, Mounted } from './support/mount';
+
+vi.mock('quasar', () => import('./support/quasarClient'));
+
+const MODEL: SkillsModel = {
+  title: 'Essai',
+  skills: [
+    {
+      title: 'Langage',
+      color: '#C40000',
+      icon: 'fa-solid fa-comment',
+      skills: [{ title: 'Oral', skills: [{ title: 'Parler' }, { title: 'Écouter' }] }],
+    },
+  ],
+};
+
+interface Fixture {
+  classrooms: Record<string, string>;
+  pupils: Record<string, string>;
+}
+
+let cleanup: (() => Promise<void>)[] = [];
+afterEach(async () => {
+  for (const step of cleanup.reverse()) await step();
+  cleanup = [];
+  document.body.innerHTML = '';
+  vi.restoreAllMocks();
+});
+
+/** A fresh layer (class-wide state included), as at each start of the program. */
+async function freshModules() {
+  vi.resetModules();
+  const support = await import('./support/mount');
+  return {
+    support,
+    store: await import('@ui/state/store'),
+    bus: await import('@ui/state/bus'),
+    Database: (await import('@ui/data/Database')).Database,
+    DataFolder: (await import('@ui/data/DataFolder')).DataFolder,
+    config: await import('@ui/data/config'),
+    constants: await import('@ui/data/constants'),
+    App: (await import('@ui/views/App.vue')).default,
+  };
+}
+
+/**
+ * Runs a first start of the data layer in a new home and lets `fill` put data
+ * in; the shell is then started afresh on that home.
+ */
+async function prepare(fill?: (m: Awaited<ReturnType<typeof freshModules>>, fx: Fixture) => Promise<void>) {
+  const m = await freshModules();
+  const host = m.support.startHost();
+  cleanup.push(async () => {
+    await host.idle();
+    await host.cmd.close();
+  });
+  const fixture: Fixture = { classrooms: {}, pupils: {} };
+  if (fill) {
+    const settings = m.constants.defaultSettings();
+    const store = {
+      dataPath: '',
+      settings,
+      setDataPath(p: string) {
+        this.dataPath = p;
+      },
+      setSettings(s: Settings) {
+        this.settings = s;
+      },
+    };
+    await m.config.loadConfig(store);
+    await fill(m, fixture);
+  }
+  return { host, fixture };
+}
+
+interface Started extends Mounted {
+  host: Host;
+  m: Awaited<ReturnType<typeof freshModules>>;
+  store: ReturnType<Awaited<ReturnType<typeof freshModules>>['store']['useStore']>;
+  busEvents: string[];
+  appDir: string;
+  settingsFile: () => Settings;
+  settingsWrites: () => number;
+  notifications: () => { message?: string; color?: string }[];
+}
+
+async function start(host: Host): Promise<Started> {
+  const m = await freshModules();
+  m.support.connectHost(host);
+  const busEvents: string[] = [];
+  const bus = m.bus.useEventBus();
+  for (const name of Object.values(m.bus.BusEvent)) bus.on(name, () => busEvents.push(name));
+  const mounted = await m.support.mountWithApp(m.App);
+  // Quasar's Notify has its functions once installed.
+  const notifications = m.support.spyNotifications();
+  cleanup.push(async () => mounted.wrapper.unmount());
+  const store = m.store.useStore();
+  const appDir = join(host.cmd.env.XDG_CONFIG_HOME, 'fr.tamarel-app');
+  const settingsPath = join(appDir, 'settings.json');
+  return {
+    ...mounted,
+    host,
+    m,
+    store,
+    busEvents,
+    appDir,
+    settingsFile: () => JSON.parse(readFileSync(settingsPath, 'utf8')),
+    settingsWrites: () =>
+      host.calls.filter((c) => c.cmd === 'writeFile' && String(c.args.path).endsWith('/settings.json')).length,
+    notifications,
+  };
+}
+
+const until = (check: () => void) => vi.waitFor(check, { timeout: 10000, interval: 20 });
+const text = () => document.body.textContent ?? '';
+const spinnerShown = () => document.querySelector('.start-spinner') !== null;
+
+/** Makes one skill of a pupil validated, as the pupil page saves it. */
+async function validateFirstSkill(m: Awaited<ReturnType<typeof freshModules>>, pupil: string) {
+  const db = await m.Database.get();
+  const tree = await db.getStudentSkillsTree(pupil);
+  const skill = tree[0].skills![0].skills![0];
+  await db.updateStudentSkillOptions(pupil, skill.id, { comment: '', obtainingMonth: 'Mars', valid: true, picture: '' });
+}
+
+describe('start-up', () => {
+  test('a fresh start creates the data folder, writes the settings back and asks for a first classroom', async () => {
+    const { host } = await prepare();
+    const app = await start(host);
+    expect(spinnerShown()).toBe(true);
+    await until(() => expect(app.busEvents).toContain('create-classroom'));
+    expect(spinnerShown()).toBe(false);
+    expect(readdirSync(app.appDir).sort()).toEqual(['config.json', 'data.sqlite', 'logs', 'pictures', 'settings.json']);
+    expect(app.settingsFile()).toEqual(app.m.constants.defaultSettings());
+    expect(text()).toContain('Créer une classe');
+    expect(document.querySelector('.classroom-tabs')).toBeNull();
+    expect(app.router.currentRoute.value.path).toBe('/');
+    // The listeners for the print window are in place.
+    for (const event of ['get-print-data', 'save-settings', 'notify-error']) expect(host.events.listening(event)).toBe(true);
+  });
+
+  test('one classroom: no tabs; its page opens and the side menu lists its pupils by name, chips for validated skills', async () => {
+    const { host, fixture } = await prepare(async (m, fx) => {
+      const db = await m.Database.get();
+      fx.classrooms.a = await db.createClassroom('Petits', 2025, MODEL);
+      fx.pupils.zoe = await db.createStudent(fx.classrooms.a, 'Zoé');
+      fx.pupils.adam = await db.createStudent(fx.classrooms.a, 'Adam');
+      fx.pupils.lea = await db.createStudent(fx.classrooms.a, 'Léa');
+      await validateFirstSkill(m, fx.pupils.zoe);
+    });
+    const app = await start(host);
+    await until(() => expect(app.router.currentRoute.value.path).toBe('/' + fixture.classrooms.a));
+    expect(app.busEvents).not.toContain('create-classroom');
+    expect(document.querySelector('.classroom-tabs')).toBeNull();
+    await until(() => expect(document.querySelectorAll('.side-menu-item')).toHaveLength(3));
+    const entries = [...document.querySelectorAll('.side-menu-item')].map((e) => e.textContent?.trim());
+    expect(entries).toEqual(['Adam', 'Léa', 'Zoé1']);
+    expect(document.querySelectorAll('.valid-count')).toHaveLength(1);
+    const links = [...document.querySelectorAll('a.side-menu-item')].map((a) => a.getAttribute('href'));
+    expect(links[0]).toBe(`/${fixture.classrooms.a}/${fixture.pupils.adam}`);
+  });
+
+  test('two classrooms: two tabs in database order, the shown one highlighted, none on a pupil page; the pupil stays highlighted', async () => {
+    const { host, fixture } = await prepare(async (m, fx) => {
+      const db = await m.Database.get();
+      fx.classrooms.b = await db.createClassroom('Moyens', 2025, MODEL);
+      fx.classrooms.a = await db.createClassroom('Grands', 2025, MODEL);
+      fx.pupils.lea = await db.createStudent(fx.classrooms.b, 'Léa');
+    });
+    const app = await start(host);
+    await until(() => expect(app.router.currentRoute.value.path).toBe('/' + fixture.classrooms.b));
+    await until(() => expect(document.querySelectorAll('.classroom-tabs .q-tab')).toHaveLength(2));
+    const tabs = () => [...document.querySelectorAll('.classroom-tabs .q-tab')];
+    expect(tabs().map((t) => t.textContent?.trim())).toEqual(['Moyens', 'Grands']);
+    const active = () => tabs().map((t) => t.classList.contains('q-tab--active'));
+    await until(() => expect(active()).toEqual([true, false]));
+
+    await app.router.push(`/${fixture.classrooms.b}/${fixture.pupils.lea}`);
+    await until(() => expect(app.store.currentStudent).toBe(fixture.pupils.lea));
+    await flushPromises();
+    expect(active()).toEqual([false, false]);
+    const pupilEntry = () => document.querySelector('.side-menu-item')!;
+    expect(pupilEntry().classList.contains('q-item--active')).toBe(true);
+
+    await app.router.push('/' + fixture.classrooms.b);
+    await flushPromises();
+    expect(active()).toEqual([true, false]);
+    expect(pupilEntry().classList.contains('q-item--active')).toBe(true);
+
+    (tabs()[1] as HTMLElement).click();
+    await until(() => expect(app.router.currentRoute.value.path).toBe('/' + fixture.classrooms.a));
+    await until(() => expect(app.store.currentClassroom).toBe(fixture.classrooms.a));
+    await until(() => expect(document.querySelectorAll('.side-menu-item')).toHaveLength(0));
+  });
+
+  test('an unknown classroom address hides the side menu', async () => {
+    const { host, fixture } = await prepare(async (m, fx) => {
+      const db = await m.Database.get();
+      fx.classrooms.a = await db.createClassroom('Petits', 2025, MODEL);
+      await db.createStudent(fx.classrooms.a, 'Léa');
+    });
+    const app = await start(host);
+    await until(() => expect(document.querySelectorAll('.side-menu-item')).toHaveLength(1));
+    expect(document.querySelector('aside.q-drawer')!.classList.contains('q-layout--prevent-focus')).toBe(false);
+    await app.router.push('/inconnue');
+    await until(() => expect(app.store.currentClassroom).toBe(app.m.store.NOT_FOUND));
+    await until(() => expect(app.store.students).toEqual([]));
+    // Closed, and out of the keyboard's reach.
+    await until(() => expect(document.querySelector('aside.q-drawer')!.classList.contains('q-layout--prevent-focus')).toBe(true));
+    await until(() =>
+      expect(app.notifications()).toContainEqual({ message: "La classe avec l'identifiant inconnue n'existe pas.", color: 'negative' }),
+    );
+    expect(document.querySelector('#start-page')).not.toBeNull();
+  });
+
+  test('a data folder that cannot be used leaves the window waiting, with the message shown', async () => {
+    const { host } = await prepare(async (m) => {
+      await m.DataFolder.initConfigFile('/nonexistent/tamarel-data');
+    });
+    const app = await start(host);
+    await until(() =>
+      expect(app.notifications()).toContainEqual({ message: "Impossible d'initialiser la configuration", color: 'negative' }),
+    );
+    await flushPromises();
+    expect(spinnerShown()).toBe(true);
+    expect(app.busEvents).not.toContain('create-classroom');
+    // Shown once: the shell does not repeat an error that announced itself.
+    expect(app.notifications().filter((n) => n.message?.includes('Impossible'))).toHaveLength(1);
+  });
+});
+
+describe('password gate', () => {
+  test('blocks the start until the right password; a wrong one turns the input red', async () => {
+    const digest = async (m: Awaited<ReturnType<typeof freshModules>>, text: string) =>
+      (await import('@ui/host/transport')).invoke<string>('get_sha256_hash', { strToHash: text });
+    const { host, fixture } = await prepare(async (m, fx) => {
+      const db = await m.Database.get();
+      fx.classrooms.a = await db.createClassroom('Petits', 2025, MODEL);
+      const settings = { ...m.constants.defaultSettings(), password: await digest(m, 'sésame') };
+      await m.DataFolder.saveSettingsFile(m.DataFolder.getDataPath(), settings);
+    });
+    const app = await start(host);
+    await until(() => expect(text()).toContain('Connexion'));
+    expect(app.busEvents).toContain('show-password');
+    const input = () => document.querySelector<HTMLInputElement>('.password-input input')!;
+    const field = () => document.querySelector('.password-input')!;
+    expect(document.querySelector('.main-menu')!.hasAttribute('disabled') || document.querySelector('.main-menu')!.classList.contains('disabled')).toBe(true);
+    await until(() => expect(document.activeElement).toBe(input()));
+
+    input().value = 'faux';
+    input().dispatchEvent(new Event('input'));
+    input().dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', keyCode: 13, bubbles: true }));
+    await until(() => expect(field().classList.contains('q-field--error')).toBe(true));
+    expect(spinnerShown()).toBe(true);
+    expect(input().value).toBe('faux');
+    expect(app.router.currentRoute.value.path).toBe('/');
+
+    input().value = 'sésame';
+    input().dispatchEvent(new Event('input'));
+    (document.querySelector('.password-validate') as HTMLElement).click();
+    await until(() => expect(app.router.currentRoute.value.path).toBe('/' + fixture.classrooms.a));
+    expect(app.busEvents).toContain('password-valid');
+    expect(spinnerShown()).toBe(false);
+  });
+});
+
+describe('settings', () => {
+  test('each change of the settings record, nested ones included, writes settings.json once', async () => {
+    const { host } = await prepare();
+    const app = await start(host);
+    await until(() => expect(app.busEvents).toContain('create-classroom'));
+    await flushPromises();
+    const before = app.settingsWrites();
+
+    app.store.setSettings({ ...app.store.settings, schoolName: 'École des Lilas' });
+    await until(() => expect(app.settingsFile().schoolName).toBe('École des Lilas'));
+    expect(app.settingsWrites()).toBe(before + 1);
+
+    app.store.hideHelp('createClassroom');
+    await until(() => expect(app.settingsFile().help).toEqual({ createClassroom: false }));
+    expect(app.settingsWrites()).toBe(before + 2);
+  });
+
+  test('save-settings takes only the print keys: a password set meanwhile survives', async () => {
+    const { host } = await prepare();
+    const app = await start(host);
+    await until(() => expect(app.busEvents).toContain('create-classroom'));
+    // The print window read the settings before the password was set.
+    const printWindowCopy = { ...app.store.settings, coverItems: [...app.store.settings.coverItems] };
+    app.store.setSettings({ ...app.store.settings, password: 'ABCDEF' });
+    await flushPromises();
+    const changed = {
+      ...printWindowCopy,
+      printModel: 'tiles-by-date',
+      startPeriod: 'Janvier',
+      endPeriod: 'Mai',
+      showCover: false,
+      showLegend: false,
+      showEvaluation: false,
+      coverDecoration: 'pict_pencils',
+      coverItems: printWindowCopy.coverItems.slice().reverse(),
+      schoolName: 'Ancien nom',
+    };
+    host.events.send('save-settings', changed);
+    await until(() => expect(app.settingsFile().printModel).toBe('tiles-by-date'));
+    const saved = app.settingsFile();
+    expect(saved).toEqual({
+      ...app.m.constants.defaultSettings(),
+      password: 'ABCDEF',
+      printModel: 'tiles-by-date',
+      startPeriod: 'Janvier',
+      endPeriod: 'Mai',
+      showCover: false,
+      showLegend: false,
+      showEvaluation: false,
+      coverDecoration: 'pict_pencils',
+      coverItems: app.m.constants.defaultCoverItems().reverse(),
+    });
+  });
+});
+
+describe('services for the print window', () => {
+  test('answers get-print-data with the pupil opened last, its own classroom, its tree and the settings', async () => {
+    const { host, fixture } = await prepare(async (m, fx) => {
+      const db = await m.Database.get();
+      fx.classrooms.a = await db.createClassroom('Petits', 2025, MODEL);
+      fx.classrooms.b = await db.createClassroom('Grands', 2024, MODEL);
+      fx.pupils.lea = await db.createStudent(fx.classrooms.a, 'Léa');
+    });
+    const app = await start(host);
+    await until(() => expect(app.store.currentClassroom).toBe(fixture.classrooms.a));
+
+    // No pupil opened yet: the Database's message, and no answer.
+    host.events.send('get-print-data');
+    await until(() => expect(app.notifications().map((n) => n.message)).toContain("L'élève avec l'identifiant  n'existe pas."));
+    await flushPromises();
+    expect(host.events.emitted.filter((e) => e.event === 'print-data')).toEqual([]);
+
+    await app.router.push(`/${fixture.classrooms.a}/${fixture.pupils.lea}`);
+    await until(() => expect(app.store.currentStudent).toBe(fixture.pupils.lea));
+    // Another classroom's tab is chosen afterwards: the booklet keeps the pupil's own classroom.
+    await app.router.push('/' + fixture.classrooms.b);
+    await until(() => expect(app.store.currentClassroom).toBe(fixture.classrooms.b));
+
+    host.events.send('get-print-data');
+    await until(() => expect(host.events.emitted.filter((e) => e.event === 'print-data')).toHaveLength(1));
+    const data = host.events.emitted.find((e) => e.event === 'print-data')!.payload as Record<string, unknown>;
+    const db = await app.m.Database.get();
+    expect(data).toEqual({
+      student: { id: fixture.pupils.lea, classroom: fixture.classrooms.a, name: 'Léa', evaluation: '' },
+      classroom: { id: fixture.classrooms.a, name: 'Petits', startYear: 2025, archived: 0 },
+      skills: JSON.parse(JSON.stringify(await db.getStudentSkillsTree(fixture.pupils.lea))),
+      settings: app.m.constants.defaultSettings(),
+      dataPath: app.store.dataPath,
+    });
+    expect(app.store.dataPath).not.toBe('');
+  });
+
+  test('every notify-error is shown in the negative colour', async () => {
+    const { host } = await prepare();
+    const app = await start(host);
+    await until(() => expect(host.events.listening('notify-error')).toBe(true));
+    host.events.send('notify-error', 'Impression impossible.');
+    await until(() => expect(app.notifications()).toContainEqual({ message: 'Impression impossible.', color: 'negative' }));
+  });
+});
+

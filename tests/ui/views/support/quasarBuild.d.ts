@@ -1,0 +1,3 @@
+declare module 'quasar/dist/quasar.client.js' {
+  export * from 'quasar';
+}
