@@ -85,8 +85,11 @@ describe('host', () => {
   });
 
   it('answers page calls once, with results and error texts', async () => {
-    app = await startApp();
+    // An empty answer stands for the teacher cancelling the file chooser.
+    app = await startApp({ TAMAREL_DIALOG_ANSWER: '' });
     await startPageShown(app);
+    const filters = [{ name: 'Image', extensions: ['png', 'jpeg', 'jpg'] }];
+    expect(await app.call('openDialog', { options: { multiple: false, filters } })).toEqual({ ok: null });
     expect(await app.call('getAppVersion')).toEqual({ ok: '1.2.2' });
     expect(await app.call('no_such_command')).toEqual({ failure: 'command no_such_command not found' });
     const missing = (await app.call('get_sha256_hash', {})) as { failure?: string };
