@@ -47,14 +47,26 @@ std::optional<std::string> url_part(CURLU* url, CURLUPart part, unsigned flags =
     return std::string(raw);
 }
 
-Url parse_url(const std::string& text) {
+// Any absolute address; no guessing of a missing scheme.
+Url parse_any_url(const std::string& text) {
     Url url(curl_url());
     if (!url) return nullptr;
-    // Only absolute http(s) addresses; no guessing of a missing scheme.
-    if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
+    if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return nullptr;
+    return url;
+}
+
+// Only http(s) addresses.
+Url parse_url(const std::string& text) {
+    Url url = parse_any_url(text);
+    if (!url) return nullptr;
     auto scheme = url_part(url.get(), CURLUPART_SCHEME);
     if (!scheme || (*scheme != "http" && *scheme != "https")) return nullptr;
     return url;
+}
+
+std::string refused(const std::string& url) {
+    return "url not allowed on the configured scope: " + url;
 }
 
 std::string lower(std::string text) {
@@ -171,7 +183,9 @@ Outcome http_request(const HttpRequest& request, const std::string& site) {
     if (request.method != "GET")
         return Outcome::failure("HTTP method " + request.method + " is not supported");
     Url url = parse_url(request.url);
-    if (!url) return Outcome::failure("invalid URL " + request.url);
+    if (!url)
+        return Outcome::failure(parse_any_url(request.url) ? refused(request.url)
+                                                           : "invalid URL " + request.url);
     for (const auto& [name, value] : request.query) {
         std::string pair = name + "=" + value;
         if (curl_url_set(url.get(), CURLUPART_QUERY, pair.c_str(),
@@ -196,8 +210,7 @@ Outcome http_request(const HttpRequest& request, const std::string& site) {
 
     for (int hop = 0; hop <= kMaxRedirects; ++hop) {
         std::string target;
-        if (!url_in_scope(current, site, &target))
-            return Outcome::failure("url not allowed on the configured scope: " + current);
+        if (!url_in_scope(current, site, &target)) return Outcome::failure(refused(current));
 
         std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
         if (!easy) return Outcome::failure("failed to start an HTTP request");
