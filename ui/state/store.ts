@@ -26,7 +26,9 @@ export const useStore = defineStore('main', () => {
   /** Whether the help banner `id` is shown: unless the user hid it. */
   const showHelp = computed(() => (id: string): boolean => {
     const help: unknown = settings.value.help;
-    if (typeof help !== 'object' || help === null || !Object.hasOwn(help, id)) return true;
+    if (typeof help !== 'object' || help === null) return true;
+    // Read through the member itself, which the views' redraw tracks (a
+    // check of own keys would not be), and only an explicit false hides.
     return (help as Record<string, unknown>)[id] !== false;
   });
 
