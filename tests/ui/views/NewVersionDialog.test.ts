@@ -16,7 +16,12 @@ interface Site {
 }
 
 let site: Site;
-let calls: { cmd: string; args: Record<string, unknown> }[];
+interface Call {
+  cmd: string;
+  args: { options?: { url?: string }; [key: string]: unknown };
+}
+
+let calls: Call[];
 
 beforeEach(() => {
   site = {};
@@ -51,7 +56,7 @@ afterEach(() => {
   document.body.innerHTML = '';
 });
 
-const requested = (path: string) => calls.filter((c) => c.cmd === 'httpRequest' && c.args.options.url === MAKER_SITE + path).length;
+const requested = (path: string) => calls.filter((c) => c.cmd === 'httpRequest' && c.args.options?.url === MAKER_SITE + path).length;
 const dialog = () => document.querySelector('.new-version-dialog');
 const until = (check: () => void) => vi.waitFor(check, { timeout: 5000, interval: 10 });
 
