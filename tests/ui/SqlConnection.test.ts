@@ -151,18 +151,21 @@ describe('ordering', () => {
     const db = await SqlConnection.open(path, { disable_foreign_keys: true });
     await db.execute('CREATE TABLE result (id TEXT PRIMARY KEY, data TEXT)');
     await db.execute("INSERT INTO result VALUES ('r', '')");
+    // Every applied update leaves a line, so any reordering shows, not only a stale last value.
+    await db.execute('CREATE TABLE history (data TEXT)');
+    await db.execute('CREATE TRIGGER keep AFTER UPDATE ON result BEGIN INSERT INTO history VALUES (new.data); END');
     // The order is what is under test, not durability: without a sync per
     // commit the thousand transactions take a fraction of a second.
     await db.setPragma('synchronous', 'OFF');
 
-    const updates: Promise<boolean>[] = [];
-    for (let i = 1; i <= 1000; i++) {
-      updates.push(db.execute('UPDATE result SET data = ?1 WHERE id = ?2', [JSON.stringify({ month: i }), 'r']));
-    }
+    const sent = Array.from({ length: 1000 }, (_, i) => JSON.stringify({ month: i + 1 }));
+    const updates = sent.map((data) => db.execute('UPDATE result SET data = ?1 WHERE id = ?2', [data, 'r']));
     const last = db.selectFirst<{ data: string }>("SELECT data FROM result WHERE id = 'r'");
 
     expect(await last).toEqual({ data: '{"month":1000}' });
     expect(await Promise.all(updates)).toEqual(Array(1000).fill(true));
+    const applied = await db.select<{ data: string }>('SELECT data FROM history ORDER BY rowid');
+    expect(applied.map((row) => row.data)).toEqual(sent);
   });
 
   it('does not let a failed statement block the next one', async () => {
