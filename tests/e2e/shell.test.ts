@@ -1,0 +1,274 @@
+// The main window's shell in the real program: start-up on a fresh or a
+// prepared data folder, password gate, classroom tabs, pupil list, help
+// banner, update notice. Screenshots land in TAMAREL_SCREENSHOTS (or the
+// system's temporary folder) for a person to look at.
+import { createHash } from 'node:crypto';
+import { createServer, type Server } from 'node:http';
+import { mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { Settings, SkillsModel } from '@ui/data/types';
+import { startCmd } from '../ui/support/cmdTransport';
+import { startApp, waitFor, type RunningApp } from './support/app';
+
+const SHOTS = process.env.TAMAREL_SCREENSHOTS ?? join(tmpdir(), 'tamarel-shots');
+mkdirSync(SHOTS, { recursive: true });
+
+const MODEL: SkillsModel = {
+  title: 'Essai',
+  skills: [
+    {
+      title: 'Langage',
+      color: '#C40000',
+      icon: 'fa-solid fa-comment',
+      skills: [{ title: 'Oral', skills: [{ title: 'Parler' }, { title: 'Écouter' }] }],
+    },
+  ],
+};
+
+let app: RunningApp | null = null;
+afterEach(async () => {
+  await app?.stop();
+  app = null;
+});
+
+type Layer = {
+  Database: typeof import('@ui/data/Database').Database;
+  DataFolder: typeof import('@ui/data/DataFolder').DataFolder;
+  defaultSettings: typeof import('@ui/data/constants').defaultSettings;
+};
+
+/**
+ * A home whose data folder the data layer has set up, through the command
+ * runner, as an earlier start of the program would have; `fill` adds data.
+ */
+async function preparedHome(fill: (layer: Layer) => Promise<void>, home = mkdtempSync(join(tmpdir(), 'tamarel-e2e-'))): Promise<string> {
+  const cmd = startCmd({ HOME: home, XDG_CONFIG_HOME: join(home, 'config'), XDG_DATA_HOME: join(home, 'data') });
+  try {
+    vi.resetModules();
+    (await import('@ui/host/transport')).setTransport(cmd);
+    const { loadConfig } = await import('@ui/data/config');
+    const { Database } = await import('@ui/data/Database');
+    const { DataFolder } = await import('@ui/data/DataFolder');
+    const { defaultSettings } = await import('@ui/data/constants');
+    const store = {
+      dataPath: '',
+      settings: defaultSettings(),
+      setDataPath(path: string) {
+        this.dataPath = path;
+      },
+      setSettings(settings: Settings) {
+        this.settings = settings;
+      },
+    };
+    await loadConfig(store);
+    await fill({ Database, DataFolder, defaultSettings });
+  } finally {
+    await cmd.close();
+  }
+  return home;
+}
+
+const configDir = (a: RunningApp) => a.configDir;
+const readSettings = (a: RunningApp): Settings => JSON.parse(readFileSync(join(configDir(a), 'settings.json'), 'utf8'));
+
+async function shown(a: RunningApp, selector: string): Promise<void> {
+  await waitFor(async () => (await a.browser.$(selector).isExisting()) && a.browser.$(selector).isDisplayed(), selector);
+}
+
+async function shot(a: RunningApp, name: string): Promise<void> {
+  // Two frames, so that what was just changed is painted.
+  await a.browser.executeAsync((done: () => void) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+  await a.browser.saveScreenshot(join(SHOTS, name));
+}
+
+/** The texts of the elements matching `selector`, in page order. */
+async function texts(a: RunningApp, selector: string): Promise<string[]> {
+  return a.browser.execute(
+    (s: string) => [...document.querySelectorAll(s)].map((e) => (e as HTMLElement).innerText.trim()),
+    selector,
+  );
+}
+
+describe('shell', () => {
+  it('starts afresh on the classroom creation request, with Roboto and drawn icons; hiding the help banner rewrites settings.json', async () => {
+    app = await startApp();
+    await shown(app, '.create-classroom-dialog');
+    expect(await app.browser.$('.create-classroom-dialog').getText()).toContain('Créer une classe');
+    expect(await texts(app, '.app-title')).toEqual(['Tamarel']);
+    expect(await app.browser.$('.classroom-tabs').isExisting()).toBe(false);
+
+    const fonts = await app.browser.executeAsync((done: (r: unknown) => void) => {
+      void document.fonts.ready.then(() => {
+        const icon = document.querySelector('.main-menu .q-icon') as HTMLElement;
+        done({
+          roboto: document.fonts.check('16px Roboto'),
+          icons: document.fonts.check('24px "Material Icons"'),
+          family: getComputedStyle(document.body).fontFamily,
+          // A ligature drawn as a glyph is one icon wide; as text, "menu" is wider.
+          iconWidth: icon.getBoundingClientRect().width,
+        });
+      });
+    });
+    expect(fonts).toMatchObject({ roboto: true, icons: true });
+    expect((fonts as { family: string }).family).toMatch(/^Roboto/);
+    expect((fonts as { iconWidth: number }).iconWidth).toBeLessThanOrEqual(30);
+    await shot(app, 'fresh-start.png');
+
+    expect(readSettings(app).help).toEqual({});
+    await app.browser.$('.help-banner-hide').click();
+    await waitFor(() => JSON.stringify(readSettings(app!).help) === '{"createClassroom":false}', 'settings.json rewritten');
+    await waitFor(async () => !(await app!.browser.$('.help-banner').isExisting()), 'the banner gone');
+  });
+
+  it('asks for the password before anything: a wrong one turns the input red, the right one opens the classroom', async () => {
+    const digest = createHash('sha256').update('bonjour-42', 'utf8').digest('hex').toUpperCase();
+    let classroom = '';
+    const home = await preparedHome(async ({ Database, DataFolder, defaultSettings }) => {
+      classroom = await (await Database.get()).createClassroom('Petits', 2025, MODEL);
+      await DataFolder.saveSettingsFile(DataFolder.getDataPath(), { ...defaultSettings(), password: digest });
+    });
+    app = await startApp({}, home);
+    await shown(app, '.password-dialog');
+    expect(await app.browser.$('.password-dialog').getText()).toContain('Connexion');
+    expect(await app.browser.$('.start-spinner').isDisplayed()).toBe(true);
+    expect(await app.browser.$('.main-menu').getAttribute('class')).toContain('disabled');
+    // The input has the focus: typing goes straight into it.
+    await waitFor(
+      () => app!.browser.execute(() => document.activeElement === document.querySelector('.password-input input')),
+      'the focus on the password',
+    );
+    await app.browser.keys([...'faux', 'Enter']);
+    await waitFor(
+      async () => ((await app!.browser.$('.password-input').getAttribute('class')) ?? '').includes('q-field--error'),
+      'the input in its error state',
+    );
+    await shot(app, 'password-wrong.png');
+    // Escape and a click outside do not dismiss it.
+    await app.browser.keys(['Escape']);
+    await app.browser.execute(() =>
+      document.querySelector('.q-dialog__backdrop')?.dispatchEvent(new MouseEvent('click', { bubbles: true })),
+    );
+    expect(await app.browser.$('.password-dialog').isDisplayed()).toBe(true);
+    expect(await app.browser.$('.start-spinner').isDisplayed()).toBe(true);
+
+    await app.browser.$('.password-input input').clearValue();
+    await app.browser.$('.password-input input').setValue('bonjour-42');
+    await app.browser.$('.password-validate').click();
+    await waitFor(async () => (await app!.browser.execute(() => location.pathname)) === '/' + classroom, 'the classroom page');
+    expect(await app.browser.$('.password-dialog').isExisting()).toBe(false);
+    expect(await app.browser.$('.start-spinner').isExisting()).toBe(false);
+  });
+
+  it('one classroom shows no tabs; two show two tabs in database order, and the side menu lists pupils by name with chips', async () => {
+    const ids: Record<string, string> = {};
+    const home = await preparedHome(async ({ Database }) => {
+      const db = await Database.get();
+      ids.moyens = await db.createClassroom('Moyens', 2025, MODEL);
+      for (const name of ['Zoé', 'Adam', 'Léa', 'Bruno']) ids[name] = await db.createStudent(ids.moyens, name);
+      for (const [name, count] of [
+        ['Zoé', 2],
+        ['Léa', 1],
+      ] as const) {
+        const tree = await db.getStudentSkillsTree(ids[name]);
+        for (const skill of tree[0].skills![0].skills!.slice(0, count)) {
+          await db.updateStudentSkillOptions(ids[name], skill.id, { comment: '', obtainingMonth: 'Mars', valid: true, picture: '' });
+        }
+      }
+    });
+    app = await startApp({}, home);
+    await waitFor(async () => (await texts(app!, '.side-menu-item')).length === 4, 'the pupil list');
+    expect(await app.browser.execute(() => location.pathname)).toBe('/' + ids.moyens);
+    expect(await app.browser.$('.classroom-tabs').isExisting()).toBe(false);
+    expect(await texts(app, '.side-menu-item')).toEqual(['Adam', 'Bruno', 'Léa\n1', 'Zoé\n2']);
+    expect(await texts(app, '.valid-count')).toEqual(['1', '2']);
+    await shot(app, 'one-classroom.png');
+
+    // A second classroom, then a new start: the tabs come in database order.
+    await app.stop();
+    app = null;
+    await preparedHome(async ({ Database }) => {
+      await (await Database.get()).createClassroom('Grands', 2025, MODEL);
+    }, home);
+    app = await startApp({}, home);
+    await waitFor(async () => (await texts(app!, '.classroom-tabs .q-tab')).length === 2, 'two tabs');
+    expect(await texts(app, '.classroom-tabs .q-tab')).toEqual(['Moyens', 'Grands']);
+    await waitFor(
+      async () => (await app!.browser.$$('.classroom-tabs .q-tab--active').length) === 1,
+      'the shown classroom highlighted',
+    );
+    expect(await texts(app, '.classroom-tabs .q-tab--active')).toEqual(['Moyens']);
+
+    // The pupil page: no tab highlighted, the pupil highlighted, also back on the classroom page.
+    await app.browser.$$('.side-menu-item')[2].click();
+    await waitFor(async () => (await app!.browser.execute(() => location.pathname)) === `/${ids.moyens}/${ids['Léa']}`, 'the pupil page');
+    await waitFor(async () => (await texts(app!, '.side-menu-item.q-item--active')).length === 1, 'the pupil highlighted');
+    expect(await app.browser.$$('.classroom-tabs .q-tab--active').length).toBe(0);
+    await app.browser.$$('.classroom-tabs .q-tab')[0].click();
+    await waitFor(async () => (await app!.browser.execute(() => location.pathname)) === '/' + ids.moyens, 'back on the classroom');
+    expect(await texts(app, '.side-menu-item.q-item--active')).toEqual(['Léa\n1']);
+    await app.browser.$('.main-menu').click();
+    await shown(app, '.menu-entry');
+    expect(await texts(app, '.menu-entry .q-item__section--main')).toEqual([
+      'Ajouter une classe',
+      'Paramètres',
+      'Vérifier la mise à jour',
+      'A propos',
+    ]);
+    await shot(app, 'two-classrooms-menu.png');
+
+    await app.browser.$$('.menu-entry')[3].click();
+    await shown(app, '.about-dialog');
+    expect(await app.browser.$('.about-dialog').getText()).toContain('Droits d\'auteur :');
+    await shot(app, 'about.png');
+  });
+});
+
+// The update check needs a program whose maker's site (host and page alike)
+// was built as a loopback address: TAMAREL_E2E_SITE names it.
+const SITE = process.env.TAMAREL_E2E_SITE;
+
+describe.skipIf(!SITE)('update notice against a loopback site', () => {
+  let server: Server | null = null;
+  let answers = { version: '', changelog: '' };
+  afterEach(async () => {
+    await new Promise<void>((done) => (server ? server.close(() => done()) : done()));
+    server = null;
+  });
+
+  async function serve(version: string): Promise<void> {
+    answers = { version, changelog: '## 9.9.9\n* Nouveautés' };
+    const { port, hostname } = new URL(SITE!);
+    server = createServer((req, res) => {
+      res.setHeader('Content-Type', 'text/plain; charset=utf-8');
+      res.end(req.url?.endsWith('/version') ? answers.version : answers.changelog);
+    });
+    await new Promise<void>((done) => server!.listen(Number(port), hostname, done));
+  }
+
+  it('a different version on the site opens the notice', async () => {
+    await serve('v9.9.9\n');
+    app = await startApp();
+    await shown(app, '.create-classroom-dialog');
+    await app.browser.keys(['Escape']);
+    await waitFor(async () => app!.browser.$('.new-version-dialog').isExisting(), 'the notice', 150);
+    const text = await app.browser.$('.new-version-dialog').getText();
+    expect(text).toContain('Une nouvelle version est disponible : 9.9.9');
+    expect(text).toContain('Version actuelle : ');
+    await shot(app, 'new-version.png');
+  });
+
+  it('the same version: the menu entry says so and the notice stays closed', async () => {
+    app = await startApp();
+    await serve(String((await app.call<{ ok: string }>('getAppVersion')).ok));
+    await shown(app, '.create-classroom-dialog');
+    await app.browser.$('.create-classroom-dialog .q-btn').click();
+    await app.browser.$('.main-menu').click();
+    await shown(app, '.menu-entry');
+    await app.browser.$$('.menu-entry')[2].click();
+    await waitFor(async () => (await app!.browser.$('.q-notification').isExisting()), 'the notification');
+    expect(await app.browser.$('.q-notification').getText()).toContain('Aucune mise à jour disponible');
+    expect(await app.browser.$('.new-version-dialog').isExisting()).toBe(false);
+  });
+});
