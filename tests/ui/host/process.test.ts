@@ -1,5 +1,5 @@
 import { spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -9,18 +9,22 @@ import { setTransport } from '@ui/host/transport';
 import { CMD_BINARY, startCmd, type CmdProcess } from '../support/cmdTransport';
 
 let cmd: CmdProcess;
+let bin: string;
 let opened: string;
 
 beforeAll(() => {
   // A stand-in desktop opener first on PATH, recording what it receives.
-  const bin = mkdtempSync(join(tmpdir(), 'tamarel-opener-'));
+  bin = mkdtempSync(join(tmpdir(), 'tamarel-opener-'));
   opened = join(bin, 'opened');
   writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$@" >> '${opened}'\n`);
   chmodSync(join(bin, 'xdg-open'), 0o755);
   cmd = startCmd({ PATH: `${bin}:${process.env.PATH ?? '/usr/bin:/bin'}` });
   setTransport(cmd);
 });
-afterAll(() => cmd.close());
+afterAll(async () => {
+  await cmd.close();
+  rmSync(bin, { recursive: true, force: true });
+});
 
 describe('process services through the real host', () => {
   it('answers the version and the platform', async () => {
@@ -66,5 +70,6 @@ describe('relaunch', () => {
     expect(lines.filter((l) => (l as { id?: number }).id === 1)).toEqual([]);
     shell.stdin.end();
     await closed;
+    rmSync(home, { recursive: true, force: true });
   });
 });
