@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 #include <string_view>
 
 #include "debug_output.h"
@@ -135,7 +136,11 @@ Outcome copy_picture(const CopyPictureArgs& args) {
     }
     const auto extension = path_extension(args.src);
     if (!extension || !is_valid_utf8(*extension)) return Outcome::success(false);
-    return import_picture(args, *extension);
+    try {
+        return import_picture(args, *extension);
+    } catch (const std::bad_alloc&) {
+        return fail("Mémoire insuffisante pour traiter l'image");
+    }
 }
 
 }  // namespace tamarel

@@ -16,6 +16,8 @@ namespace tamarel {
 
 namespace {
 
+constexpr std::size_t kMaxInterlacedBytes = std::size_t{1} << 30;
+
 struct PngErrors {
     char message[256];
 };
@@ -66,7 +68,10 @@ bool run_decode(png_structp png, png_infop info, std::FILE* file, DecodeJob& job
             job.resampler->push_row(job.rows.data());
         }
     } else {
-        // Interlaced rows arrive in several sweeps over the whole picture.
+        // Interlaced rows arrive in several sweeps over the whole picture,
+        // which must then be held whole.
+        if (row_bytes * job.full.height > kMaxInterlacedBytes)
+            png_error(png, "image entrelacée trop grande");
         job.rows.resize(row_bytes * job.full.height);
         for (int pass = 0; pass < passes; ++pass) {
             for (int y = 0; y < job.full.height; ++y)

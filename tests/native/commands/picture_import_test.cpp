@@ -124,6 +124,27 @@ TEST_F(PictureImportTest, IgnoresTheOrientationAPngCarries) {
               (std::vector<Quarter>{Quarter::red, Quarter::green, Quarter::blue, Quarter::white}));
 }
 
+TEST_F(PictureImportTest, ImportsGreyAndCmykJpegs) {
+    Picture grey = Picture::blank({1654, 100}, 1);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 1654; ++x) grey.row(y)[x] = x < 827 ? 40 : 200;
+    write_bytes(folder / "grey.jpg", jpeg_file(grey));
+    ASSERT_TRUE(import(folder / "grey.jpg", folder / "grey-copy.jpg").ok());
+    const Picture grey_out = decode_file(folder / "grey-copy.jpg");
+    EXPECT_EQ(grey_out.size, (Size{827, 50}));
+    EXPECT_EQ(grey_out.channels, 1);
+    EXPECT_NEAR(grey_out.row(25)[100], 40, 3);
+    EXPECT_NEAR(grey_out.row(25)[700], 200, 3);
+
+    write_bytes(folder / "print.jpg", adobe_cmyk_jpeg_file(quarters_picture({1000, 600})));
+    Outcome outcome = import(folder / "print.jpg", folder / "print-copy.jpg");
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    const Picture cmyk_out = decode_file(folder / "print-copy.jpg");
+    EXPECT_EQ(cmyk_out.size, (Size{827, 496}));
+    EXPECT_EQ(quarters_of(cmyk_out),
+              (std::vector<Quarter>{Quarter::red, Quarter::green, Quarter::blue, Quarter::white}));
+}
+
 TEST_F(PictureImportTest, WritesOnlyPixelsAtQualitySeventyFive) {
     const std::string src = folder / "src.jpg";
     const std::string dest = folder / "dest.jpg";

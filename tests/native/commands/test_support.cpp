@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdio>
+// After the standard headers it relies on.
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -182,6 +187,37 @@ Bytes jpeg_file(const Picture& picture, const Bytes& app1, int quality) {
     segment.insert(segment.end(), app1.begin(), app1.end());
     jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
     return jpeg;
+}
+
+Bytes adobe_cmyk_jpeg_file(const Picture& rgb) {
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &data, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(rgb.size.width);
+    cinfo.image_height = static_cast<JDIMENSION>(rgb.size.height);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);  // writes Adobe's marker for CMYK
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rgb.size.width) * 4);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const std::uint8_t* in = rgb.row(static_cast<int>(cinfo.next_scanline));
+        for (int x = 0; x < rgb.size.width; ++x) {
+            std::copy(in + x * 3, in + x * 3 + 3, row.begin() + x * 4);
+            row[x * 4 + 3] = 255;
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes bytes(data, data + size);
+    std::free(data);
+    return bytes;
 }
 
 Bytes png_file(const Picture& picture, const Bytes& exif_tiff) {

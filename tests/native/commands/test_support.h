@@ -56,6 +56,9 @@ Bytes exif_app1(int orientation, bool big_endian = false, int type = 3);
 
 // Encoded files; `app1` is inserted right after the start-of-image marker.
 Bytes jpeg_file(const Picture& picture, const Bytes& app1 = {}, int quality = 90);
+// A CMYK JPEG with Adobe's marker, whose inks are stored inverted as
+// Photoshop does: the stored values of an RGB picture with black 255.
+Bytes adobe_cmyk_jpeg_file(const Picture& rgb);
 // A PNG whose eXIf chunk (when given) carries the same TIFF structure.
 Bytes png_file(const Picture& picture, const Bytes& exif_tiff = {});
 
