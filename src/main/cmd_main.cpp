@@ -18,10 +18,11 @@ namespace {
 std::mutex out_mutex;
 
 void write_line(const tamarel::Json& value) {
-    std::string line = value.dump(-1, ' ', false, tamarel::Json::error_handler_t::replace);
+    // One write per line: log records share standard output and must not
+    // land between an answer and its end of line.
+    std::string line = value.dump(-1, ' ', false, tamarel::Json::error_handler_t::replace) + "\n";
     std::lock_guard lock(out_mutex);
     std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 

@@ -23,6 +23,8 @@ void respond(WebKitURISchemeRequest* request, const ServedFile& file) {
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", file.content_type.c_str());
     soup_message_headers_append(headers, "Cache-Control", "no-store");
+    // A local file is shown as what its bytes say, never guessed into a page.
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -42,12 +44,13 @@ void serve_app(WebKitURISchemeRequest* request, gpointer table) {
     respond(request, serve_builtin(*static_cast<const EmbeddedTable*>(table), path));
 }
 
-void serve_asset(WebKitURISchemeRequest* request, gpointer) {
+void serve_asset(WebKitURISchemeRequest* request, gpointer table) {
     // "asset://localhost/" + the absolute path encoded as one component.
     const char* raw = webkit_uri_scheme_request_get_path(request);
     std::string path = decoded(raw && raw[0] == '/' ? raw + 1 : raw);
     if (path.empty() || path[0] != '/') path.insert(path.begin(), '/');
-    respond(request, read_local_file(path));
+    // The built-in table stands in for the cover pictures resolved as resources.
+    respond(request, read_local_file(path, static_cast<const EmbeddedTable*>(table)));
 }
 
 }  // namespace
@@ -55,7 +58,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
 void register_schemes(WebKitWebContext* context, const EmbeddedTable& files) {
     webkit_web_context_register_uri_scheme(context, kAppScheme, serve_app,
                                            const_cast<EmbeddedTable*>(&files), nullptr);
-    webkit_web_context_register_uri_scheme(context, kAssetScheme, serve_asset, nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(context, kAssetScheme, serve_asset,
+                                           const_cast<EmbeddedTable*>(&files), nullptr);
 }
 
 }  // namespace tamarel
