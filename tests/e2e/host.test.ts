@@ -80,7 +80,12 @@ describe('host', () => {
     const state = execFileSync('xprop', ['-name', 'Tamarel', '_NET_WM_STATE'], { encoding: 'utf8' });
     expect(state).toContain('_NET_WM_STATE_MAXIMIZED_VERT');
     expect(state).toContain('_NET_WM_STATE_MAXIMIZED_HORZ');
-    expect(walk(app.configDir)).toEqual(['logs/', 'logs/Tamarel.log']);
+    // The host itself writes only its log; the rest is the first run of the
+    // data folder, and nothing goes to the application data directory.
+    await waitFor(() => walk(app!.configDir).includes('settings.json'), 'the first run to finish');
+    expect(walk(app.configDir).sort()).toEqual(
+      ['config.json', 'data.sqlite', 'logs/', 'logs/Tamarel.log', 'pictures/', 'settings.json'].sort(),
+    );
     expect(() => readdirSync(app!.dataDir)).toThrow();
   });
 
