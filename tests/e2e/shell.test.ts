@@ -153,11 +153,14 @@ describe('shell', () => {
     expect(await app.browser.$('.password-dialog').isDisplayed()).toBe(true);
     expect(await app.browser.$('.start-spinner').isDisplayed()).toBe(true);
 
-    await app.browser.$('.password-input input').clearValue();
-    await app.browser.$('.password-input input').setValue('bonjour-42');
+    // The clear button empties the field; the typed text then replaces nothing.
+    await app.browser.$('.password-input .q-field__focusable-action').click();
+    await app.browser.$('.password-input input').click();
+    await app.browser.keys([...'bonjour-42']);
+    expect(await app.browser.execute(() => document.querySelector<HTMLInputElement>('.password-input input')!.value)).toBe('bonjour-42');
     await app.browser.$('.password-validate').click();
     await waitFor(async () => (await app!.browser.execute(() => location.pathname)) === '/' + classroom, 'the classroom page');
-    expect(await app.browser.$('.password-dialog').isExisting()).toBe(false);
+    await waitFor(async () => !(await app!.browser.$('.password-dialog').isExisting()), 'the prompt closed');
     expect(await app.browser.$('.start-spinner').isExisting()).toBe(false);
   });
 
