@@ -34,6 +34,10 @@ bool nothing_to_run(sqlite3* db, std::string_view rest) {
 // Prepares exactly one statement. `stmt` stays null for a text with nothing
 // to run. A second statement is refused rather than silently dropped.
 Error prepare_one(sqlite3* db, const std::string& query, StatementPtr& stmt) {
+    // SQLite takes the length as an int; anything beyond its own limit is
+    // refused with its own words before the cast could wrap.
+    if (query.size() >= static_cast<std::size_t>(sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, -1)))
+        return std::string(sqlite3_errstr(SQLITE_TOOBIG));
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db, query.c_str(), static_cast<int>(query.size()) + 1, &raw, &tail);
