@@ -82,7 +82,10 @@ describe('host', () => {
     expect(state).toContain('_NET_WM_STATE_MAXIMIZED_HORZ');
     // The host itself writes only its log; the rest is the first run of the
     // data folder, and nothing goes to the application data directory.
-    await waitFor(() => walk(app!.configDir).includes('settings.json'), 'the first run to finish');
+    await waitFor(() => {
+      const files = walk(app!.configDir);
+      return files.includes('settings.json') && !files.some((f) => f.endsWith('-journal'));
+    }, 'the first run to finish');
     expect(walk(app.configDir).sort()).toEqual(
       ['config.json', 'data.sqlite', 'logs/', 'logs/Tamarel.log', 'pictures/', 'settings.json'].sort(),
     );

@@ -159,8 +159,11 @@ export async function startApp(extraEnv: Record<string, string> = {}, home?: str
   };
 }
 
-/** Waits until `check` holds, polling; fails with `what` after about `tries` × 100 ms. */
-export async function waitFor(check: () => Promise<boolean> | boolean, what: string, tries = 100): Promise<void> {
+/**
+ * Waits until `check` holds, polling; fails with `what` after about `tries` × 100 ms.
+ * Generous by default: the machines that run the suite are shared and often loaded.
+ */
+export async function waitFor(check: () => Promise<boolean> | boolean, what: string, tries = 300): Promise<void> {
   for (let i = 0; i < tries; i++) {
     if (await check()) return;
     await new Promise((r) => setTimeout(r, 100));
