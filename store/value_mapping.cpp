@@ -1,5 +1,7 @@
 #include "value_mapping.h"
 
+#include "utf8.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -42,36 +44,6 @@ std::optional<std::int64_t> whole_number(const Json& value) {
 int bind_text(sqlite3_stmt* stmt, int index, const std::string& text) {
     return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
                                SQLITE_UTF8);
-}
-
-// Length of the well-formed UTF-8 sequence starting at `i`, or the length of
-// its maximal ill-formed subpart as a negative number.
-int sequence_length(std::string_view s, std::size_t i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    int length;
-    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;   // no overlong forms
-        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return -1;
-    }
-    for (int k = 1; k < length; ++k) {
-        if (i + k >= s.size()) return -k;
-        unsigned char b = byte(i + k);
-        bool ok = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
-        if (!ok) return -k;
-    }
-    return length;
 }
 
 }  // namespace
@@ -176,26 +148,6 @@ Json read_row(sqlite3_stmt* stmt, const std::vector<std::string>& names,
         row[names[i]] = std::move(cell);
     }
     return row;
-}
-
-std::string to_valid_utf8(std::string_view text) {
-    std::string out;
-    std::size_t copied = 0;  // text[0, copied) is already in `out`
-    std::size_t i = 0;
-    while (i < text.size()) {
-        int length = sequence_length(text, i);
-        if (length > 0) {
-            i += length;
-            continue;
-        }
-        out.append(text.substr(copied, i - copied));
-        out.append("\xEF\xBF\xBD");
-        i += -length;
-        copied = i;
-    }
-    if (copied == 0) return std::string(text);
-    out.append(text.substr(copied));
-    return out;
 }
 
 }  // namespace tamarel::store

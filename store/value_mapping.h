@@ -30,8 +30,4 @@ Json read_row(sqlite3_stmt* stmt, const std::vector<std::string>& names,
 // Compact JSON text, members sorted by name, as bound for arrays and objects.
 std::string compact_json(const Json& value);
 
-// The text with every ill-formed UTF-8 sequence replaced by U+FFFD, one per
-// maximal ill-formed subpart, so that any stored text can be answered as JSON.
-std::string to_valid_utf8(std::string_view text);
-
 }  // namespace tamarel::store

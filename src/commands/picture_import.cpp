@@ -14,7 +14,7 @@
 #include "file_io.h"
 #include "picture.h"
 #include "picture_codec.h"
-#include "utf8_text.h"
+#include "utf8.h"
 
 namespace tamarel {
 

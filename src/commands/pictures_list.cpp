@@ -8,7 +8,7 @@
 
 #include "debug_output.h"
 #include "file_io.h"
-#include "utf8_text.h"
+#include "utf8.h"
 
 namespace tamarel {
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <random>
 
-#include "text_encoding.h"
+#include "utf8.h"
 
 namespace tamarel {
 
@@ -82,7 +82,7 @@ Outcome read_text_file(const std::string& path) {
         if (n == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
-    return Outcome::success(replace_invalid_utf8(bytes));
+    return Outcome::success(to_valid_utf8(bytes));
 }
 
 Outcome write_file(const std::string& path, const std::string& bytes) {

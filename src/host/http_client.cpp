@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "text_encoding.h"
+#include "utf8.h"
 
 #ifndef TAMAREL_SITE_URL
 #error "TAMAREL_SITE_URL must name the maker's web site"
@@ -136,7 +136,7 @@ Json response_data(const std::string& body, ResponseType type, std::string& erro
             return parsed.is_discarded() ? Json() : parsed;
         }
         case ResponseType::text:
-            return replace_invalid_utf8(body);
+            return to_valid_utf8(body);
         case ResponseType::binary: {
             Json bytes = Json::array();
             for (unsigned char c : body) bytes.push_back(c);
@@ -249,7 +249,7 @@ Outcome http_request(const HttpRequest& request, const std::string& site) {
         Json headers = Json::object();
         Json raw_headers = Json::object();
         for (const auto& [name, value] : response.headers) {
-            std::string text = replace_invalid_utf8(value);
+            std::string text = to_valid_utf8(value);
             headers[name] = text;  // the last value wins
             raw_headers[name].push_back(text);
         }

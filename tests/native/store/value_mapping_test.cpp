@@ -1,4 +1,5 @@
 #include "value_mapping.h"
+#include "utf8.h"
 
 #include <gtest/gtest.h>
 
