@@ -11,9 +11,24 @@ interface HttpResponse<T> {
   data: T;
 }
 
-/** GETs `url` and answers its status and body as text. */
+/**
+ * The host could not make an HTTP client: unlike a failed request (an
+ * offline machine, a site that is down), this is the program's own fault.
+ */
+export class HttpClientUnavailable extends Error {}
+
+/**
+ * GETs `url` and answers its status and body as text. Rejects with an
+ * `HttpClientUnavailable` when no client could be made, else with the
+ * request's error text.
+ */
 export async function getText(url: string, timeoutSeconds = 30): Promise<{ status: number; data: string }> {
-  const client = await invoke<number>('createClient');
+  let client: number;
+  try {
+    client = await invoke<number>('createClient');
+  } catch (e) {
+    throw new HttpClientUnavailable(String(e));
+  }
   try {
     const response = await invoke<HttpResponse<string>>('httpRequest', {
       client,

@@ -16,6 +16,7 @@ interface Site {
 }
 
 let site: Site;
+let clientFails: boolean;
 interface Call {
   cmd: string;
   args: { options?: { url?: string }; [key: string]: unknown };
@@ -25,6 +26,7 @@ let calls: Call[];
 
 beforeEach(() => {
   site = {};
+  clientFails = false;
   calls = [];
   setTransport({
     async invoke(cmd, argsJson) {
@@ -36,6 +38,7 @@ beforeEach(() => {
         case 'platform':
           return 'linux';
         case 'createClient':
+          if (clientFails) throw 'failed to create the HTTP client';
           return 1;
         case 'httpRequest': {
           const path = String(args.options.url).slice(MAKER_SITE.length);
@@ -100,14 +103,27 @@ test('the menu check with the same version says so, keeps the notice closed and 
   wrapper.unmount();
 });
 
-test('an unreachable site shows nothing and logs the failure', async () => {
+test('an unreachable site shows nothing and logs nothing', async () => {
   const { wrapper } = await mountWithApp(NewVersionDialog);
   const notifications = spyNotifications();
   useEventBus().emit(BusEvent.ForceCheckUpdate);
-  await until(() => expect(calls.some((c) => c.cmd === 'plugin:log|log' && String(c.args.message).includes('update check'))).toBe(true));
-  const logged = calls.find((c) => c.cmd === 'plugin:log|log' && String(c.args.message).includes('update check'))!;
-  expect(logged.args.level).toBe(5);
+  await until(() => expect(requested('/version')).toBe(1));
+  await new Promise((r) => setTimeout(r, 50));
   expect(requested('/changelog')).toBe(1);
+  expect(calls.filter((c) => c.cmd === 'plugin:log|log')).toEqual([]);
+  expect(notifications()).toEqual([]);
+  expect(dialog()).toBeNull();
+  wrapper.unmount();
+});
+
+test('a client the host cannot make is logged as an error, and nothing is shown', async () => {
+  clientFails = true;
+  const { wrapper } = await mountWithApp(NewVersionDialog);
+  const notifications = spyNotifications();
+  useEventBus().emit(BusEvent.ForceCheckUpdate);
+  const updateLog = () => calls.find((c) => c.cmd === 'plugin:log|log' && String(c.args.message).includes('update check'));
+  await until(() => expect(updateLog()).toBeDefined());
+  expect(updateLog()!.args.level).toBe(5);
   expect(notifications()).toEqual([]);
   expect(dialog()).toBeNull();
   wrapper.unmount();
