@@ -20,10 +20,6 @@ export function setTransport(transport: Transport): void {
   current = transport;
 }
 
-export function hasTransport(): boolean {
-  return current !== null;
-}
-
 /**
  * Calls a host command. Arguments are sent as a JSON text so that reactive
  * proxies or functions never reach the channel. Rejects with the error text

@@ -1,7 +1,6 @@
 #include "host_app.h"
 
 #include "app_paths.h"
-#include "log.h"
 #include "main_thread.h"
 #include "printing.h"
 #include "schemes.h"
