@@ -20,8 +20,8 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
 }
 
 void on_frame(GObject* view, GAsyncResult* result, gpointer) {
-    JSCValue* value =
-        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                            result, nullptr);
     if (value) g_object_unref(value);
     std::printf("first-frame\n");
     std::fflush(stdout);
@@ -31,8 +31,10 @@ void on_frame(GObject* view, GAsyncResult* result, gpointer) {
 void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     const char* script =
-        "await new Promise(r => { const tick = () => document.querySelector('#app')?.childElementCount"
-        " ? requestAnimationFrame(() => requestAnimationFrame(r)) : setTimeout(tick, 5); tick(); });"
+        "await new Promise(r => { const tick = () => "
+        "document.querySelector('#app')?.childElementCount"
+        " ? requestAnimationFrame(() => requestAnimationFrame(r)) : setTimeout(tick, 5); tick(); "
+        "});"
         " return 1;";
     webkit_web_view_call_async_javascript_function(view, script, -1, nullptr, nullptr, nullptr,
                                                    nullptr, on_frame, nullptr);
@@ -46,7 +48,8 @@ int main(int argc, char** argv) {
     webkit_web_context_register_uri_scheme(context, "bench", serve, nullptr, nullptr);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1000, 800);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+    auto* view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_window_maximize(GTK_WINDOW(window));
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);

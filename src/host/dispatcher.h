@@ -1,14 +1,14 @@
 #pragma once
 
-#include "outcome.h"
-#include "work_queue.h"
-
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "outcome.h"
+#include "work_queue.h"
 
 namespace tamarel {
 
@@ -25,7 +25,7 @@ struct CallContext {
 // Reads named arguments of one call. The first missing or mistyped argument
 // is remembered; the dispatcher then answers that error and runs nothing.
 class ArgReader {
-public:
+  public:
     ArgReader(const Json& args, std::string command);
 
     std::string text(const char* name);
@@ -45,7 +45,7 @@ public:
     bool failed() const { return failed_; }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     const Json* find(const char* name, bool required);
     void fail(const char* name, const std::string& why);
 
@@ -58,7 +58,7 @@ private:
 using Reply = std::function<void(Outcome)>;
 
 class Dispatcher {
-public:
+  public:
     explicit Dispatcher(unsigned pool_threads = 0);
 
     // A command that answers when its function returns.
@@ -77,19 +77,20 @@ public:
                    std::function<void(const Args&, const CallContext&, Reply)> run) {
         auto action = std::make_shared<std::function<void(const Args&, const CallContext&, Reply)>>(
             std::move(run));
-        commands_[name] = Entry{
-            mode, [name, parse = std::move(parse), action](
-                      const Json& args, const CallContext& ctx, std::string& error) -> Job {
-                ArgReader reader(args, name);
-                Args parsed = parse(reader);
-                if (reader.failed()) {
-                    error = reader.error();
-                    return nullptr;
-                }
-                return [parsed = std::move(parsed), ctx, action](Reply reply) {
-                    (*action)(parsed, ctx, std::move(reply));
-                };
-            }};
+        commands_[name] =
+            Entry{mode,
+                  [name, parse = std::move(parse), action](const Json& args, const CallContext& ctx,
+                                                           std::string& error) -> Job {
+                      ArgReader reader(args, name);
+                      Args parsed = parse(reader);
+                      if (reader.failed()) {
+                          error = reader.error();
+                          return nullptr;
+                      }
+                      return [parsed = std::move(parsed), ctx, action](Reply reply) {
+                          (*action)(parsed, ctx, std::move(reply));
+                      };
+                  }};
     }
 
     bool has(const std::string& name) const { return commands_.count(name) != 0; }
@@ -99,7 +100,7 @@ public:
     // marshal it inside `reply`.
     void dispatch(const std::string& name, const Json& args, const CallContext& ctx, Reply reply);
 
-private:
+  private:
     using Job = std::function<void(Reply)>;
     struct Entry {
         RunMode mode;

@@ -12,7 +12,7 @@ namespace tamarel {
 // A fixed set of threads taking jobs first come, first served. With one
 // thread it is a serial queue: jobs run one at a time in the order posted.
 class WorkQueue {
-public:
+  public:
     explicit WorkQueue(unsigned threads);
     ~WorkQueue();
     WorkQueue(const WorkQueue&) = delete;
@@ -20,7 +20,7 @@ public:
 
     void post(std::function<void()> job);
 
-private:
+  private:
     void run();
 
     std::mutex mutex_;

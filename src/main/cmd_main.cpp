@@ -3,15 +3,15 @@
 // writes one answer per line, {"id": N, "ok": VALUE} or {"id": N, "error": TEXT},
 // in completion order. Events emitted by commands come out as
 // {"event": NAME, "payload": VALUE} lines.
-#include "app_paths.h"
-#include "command_table.h"
-#include "log.h"
-
 #include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <string>
+
+#include "app_paths.h"
+#include "command_table.h"
+#include "log.h"
 
 namespace {
 
@@ -36,9 +36,7 @@ int main() {
     hooks.emit = [](const std::string& event, const Json& payload, const std::string&) {
         write_line(Json{{"event", event}, {"payload", payload}});
     };
-    hooks.open_print_window = [] {
-        return Outcome::failure("the print window needs a display");
-    };
+    hooks.open_print_window = [] { return Outcome::failure("the print window needs a display"); };
 
     std::mutex pending_mutex;
     std::condition_variable all_answered;

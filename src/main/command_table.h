@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dispatcher.h"
-#include "outcome.h"
-
 #include <functional>
 #include <string>
+
+#include "dispatcher.h"
+#include "outcome.h"
 
 namespace tamarel {
 

@@ -1,13 +1,13 @@
 // Tamarel: one process, a GTK main loop, and web views showing the built-in pages.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "app_paths.h"
 #include "command_table.h"
 #include "embedded_files.h"
 #include "host_app.h"
 #include "log.h"
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 int main(int argc, char** argv) {
     using namespace tamarel;

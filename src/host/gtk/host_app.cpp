@@ -1,14 +1,14 @@
 #include "host_app.h"
 
-#include "app_paths.h"
-#include "main_thread.h"
-#include "printing.h"
-#include "schemes.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
+
+#include "app_paths.h"
+#include "main_thread.h"
+#include "printing.h"
+#include "schemes.h"
 
 namespace tamarel {
 
@@ -90,7 +90,9 @@ void HostApp::register_window_commands(Dispatcher& dispatcher) {
     };
     dispatcher.add<UnlistenArgs>(
         "unlisten", RunMode::at_once,
-        [](ArgReader& r) { return UnlistenArgs{r.text("event"), r.integer("eventId")}; },
+        [](ArgReader& r) {
+            return UnlistenArgs{r.text("event"), r.integer("eventId")};
+        },
         [this](const UnlistenArgs& a, const CallContext&) {
             auto it = listeners_.find(static_cast<long>(a.id));
             if (it != listeners_.end() && it->second.event == a.event) listeners_.erase(it);
@@ -169,9 +171,8 @@ gboolean HostApp::keep_pages_inside(WebKitWebView*, WebKitPolicyDecision* decisi
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string prefix = std::string(kAppScheme) + ":";
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri &&
@@ -214,14 +215,16 @@ void HostApp::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoint
 void HostApp::report_first_frame(WebKitWebView* view) {
     // Benchmark seam: waits for the start page's first drawn frame, says so and stops.
     const char* script =
-        "await new Promise(r => { const tick = () => document.querySelector('#app')?.childElementCount"
-        " ? requestAnimationFrame(() => requestAnimationFrame(r)) : setTimeout(tick, 5); tick(); });"
+        "await new Promise(r => { const tick = () => "
+        "document.querySelector('#app')?.childElementCount"
+        " ? requestAnimationFrame(() => requestAnimationFrame(r)) : setTimeout(tick, 5); tick(); "
+        "});"
         " return 1;";
     webkit_web_view_call_async_javascript_function(
         view, script, -1, nullptr, nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer) {
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                         result, nullptr);
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), result, nullptr);
             if (value) g_object_unref(value);
             std::printf("first-frame\n");
             std::fflush(stdout);
@@ -262,7 +265,8 @@ void HostApp::deliver(const std::string& event, const Json& payload, const std::
         if (listener.event != event) continue;
         Window* w = find_window(listener.label);
         if (!w) continue;
-        Json message = {{"event", event}, {"windowLabel", sender}, {"payload", payload}, {"id", id}};
+        Json message = {
+            {"event", event}, {"windowLabel", sender}, {"payload", payload}, {"id", id}};
         // The script ends with `void 0`: other results are reported as unsupported.
         std::string script =
             "window.__tamarelEvent && window.__tamarelEvent(" + dump(message) + "); void 0";
@@ -322,8 +326,8 @@ void HostApp::open_dialog(const Json& options, const CallContext& ctx, Reply rep
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
         directory ? "Choisir un dossier" : "Choisir un fichier",
         parent ? GTK_WINDOW(parent->window) : nullptr,
-        directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
-        "_Ouvrir", "_Annuler");
+        directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Ouvrir",
+        "_Annuler");
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
     if (!directory && options.is_object() && options.contains("filters") &&
         options["filters"].is_array()) {
@@ -346,20 +350,19 @@ void HostApp::open_dialog(const Json& options, const CallContext& ctx, Reply rep
         }
     }
     auto* pending = new Reply(std::move(reply));
-    g_signal_connect(chooser, "response",
-                     G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-                         auto* reply = static_cast<Reply*>(data);
-                         Json result;
-                         if (response == GTK_RESPONSE_ACCEPT) {
-                             g_autofree char* path =
-                                 gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-                             if (path) result = path;
-                         }
-                         (*reply)(Outcome::success(result));
-                         delete reply;
-                         g_object_unref(dialog);
-                     }),
-                     pending);
+    g_signal_connect(
+        chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+            auto* reply = static_cast<Reply*>(data);
+            Json result;
+            if (response == GTK_RESPONSE_ACCEPT) {
+                g_autofree char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+                if (path) result = path;
+            }
+            (*reply)(Outcome::success(result));
+            delete reply;
+            g_object_unref(dialog);
+        }),
+        pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "dispatcher.h"
-#include "outcome.h"
-
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -10,6 +7,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "dispatcher.h"
+#include "outcome.h"
 
 namespace tamarel {
 
@@ -22,7 +22,7 @@ inline constexpr const char* kPrintLabel = "print-window";
 // windows whose pages talk to the command dispatcher. Lives on the main
 // thread; every method must be called there unless it says otherwise.
 class HostApp {
-public:
+  public:
     HostApp(Dispatcher& dispatcher, const EmbeddedTable& files);
     ~HostApp();
     HostApp(const HostApp&) = delete;
@@ -44,7 +44,7 @@ public:
     // Opens the print window. Any thread: a worker waits for the main thread's answer.
     Outcome open_print_window();
 
-private:
+  private:
     struct Window {
         std::string label;
         GtkWidget* window = nullptr;

@@ -1,9 +1,9 @@
 #include "printing.h"
 
-#include "log.h"
-
 #include <cstdlib>
 #include <string>
+
+#include "log.h"
 
 namespace tamarel {
 

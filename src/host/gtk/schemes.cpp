@@ -1,12 +1,12 @@
 #include "schemes.h"
 
-#include "builtin_assets.h"
-#include "embedded_files.h"
-#include "local_files.h"
-
 #include <libsoup/soup.h>
 
 #include <string>
+
+#include "builtin_assets.h"
+#include "embedded_files.h"
+#include "local_files.h"
 
 namespace tamarel {
 
