@@ -1,11 +1,11 @@
 // The reference for the start-up benchmark: a bare WebKitGTK window loading a
-// trivial page from a custom scheme, stopping at its first frame exactly as
-// `tamarel` does under TAMAREL_BENCH_FIRST_FRAME.
+// trivial page from a custom scheme, stopping at its first frame on the same
+// condition as `tamarel` under TAMAREL_BENCH_FIRST_FRAME.
+#include "first_frame.h"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -19,25 +19,8 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(stream);
 }
 
-void on_frame(GObject* view, GAsyncResult* result, gpointer) {
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
-                                                                            result, nullptr);
-    if (value) g_object_unref(value);
-    std::printf("first-frame\n");
-    std::fflush(stdout);
-    gtk_main_quit();
-}
-
 void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-    if (event != WEBKIT_LOAD_FINISHED) return;
-    const char* script =
-        "await new Promise(r => { const tick = () => "
-        "document.querySelector('#app')?.childElementCount"
-        " ? requestAnimationFrame(() => requestAnimationFrame(r)) : setTimeout(tick, 5); tick(); "
-        "});"
-        " return 1;";
-    webkit_web_view_call_async_javascript_function(view, script, -1, nullptr, nullptr, nullptr,
-                                                   nullptr, on_frame, nullptr);
+    if (event == WEBKIT_LOAD_FINISHED) tamarel::report_first_frame_and_quit(view);
 }
 
 }  // namespace

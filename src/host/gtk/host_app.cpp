@@ -1,11 +1,11 @@
 #include "host_app.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 
 #include "app_paths.h"
+#include "first_frame.h"
 #include "main_thread.h"
 #include "printing.h"
 #include "schemes.h"
@@ -203,34 +203,13 @@ void HostApp::forget_listeners(const std::string& label) {
 void HostApp::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto* app = static_cast<HostApp*>(self);
     if (event == WEBKIT_LOAD_FINISHED && env_is("TAMAREL_BENCH_FIRST_FRAME", "1")) {
-        report_first_frame(view);
+        report_first_frame_and_quit(view);  // benchmark seam
         return;
     }
     // A page that goes away (reload, navigation) takes its listeners with it.
     if (event != WEBKIT_LOAD_STARTED) return;
     for (auto& w : app->windows_)
         if (w->view == view) app->forget_listeners(w->label);
-}
-
-void HostApp::report_first_frame(WebKitWebView* view) {
-    // Benchmark seam: waits for the start page's first drawn frame, says so and stops.
-    const char* script =
-        "await new Promise(r => { const tick = () => "
-        "document.querySelector('#app')?.childElementCount"
-        " ? requestAnimationFrame(() => requestAnimationFrame(r)) : setTimeout(tick, 5); tick(); "
-        "});"
-        " return 1;";
-    webkit_web_view_call_async_javascript_function(
-        view, script, -1, nullptr, nullptr, nullptr, nullptr,
-        +[](GObject* source, GAsyncResult* result, gpointer) {
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-                WEBKIT_WEB_VIEW(source), result, nullptr);
-            if (value) g_object_unref(value);
-            std::printf("first-frame\n");
-            std::fflush(stdout);
-            gtk_main_quit();
-        },
-        nullptr);
 }
 
 void HostApp::on_message(WebKitUserContentManager* manager, JSCValue* value,

@@ -70,7 +70,6 @@ class HostApp {
                                       WebKitPolicyDecisionType type, gpointer self);
     static gboolean on_view_print(WebKitWebView* view, WebKitPrintOperation* op, gpointer self);
     static void on_window_destroy(GtkWidget* widget, gpointer self);
-    static void report_first_frame(WebKitWebView* view);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
                                       gpointer self);
