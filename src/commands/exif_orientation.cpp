@@ -36,9 +36,6 @@ int exif_orientation_from_app1(const unsigned char* payload, std::size_t size) {
         return 0;
     std::unique_ptr<ExifData, ExifDataUnref> data(exif_data_new());
     if (!data) return 0;
-    // Left on, the library would "fix" the data by adding the tags the
-    // standard requires, inventing an orientation the file never had.
-    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_load_data(data.get(), payload, static_cast<unsigned>(size));
 
     ExifEntry* entry = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
