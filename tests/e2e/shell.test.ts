@@ -8,24 +8,15 @@ import { mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { Settings, SkillsModel } from '@ui/data/types';
+import type { Settings } from '@ui/data/types';
+import { SMALL_MODEL } from '../fixtures/smallModel';
 import { startCmd } from '../ui/support/cmdTransport';
 import { startApp, waitFor, type RunningApp } from './support/app';
 
 const SHOTS = process.env.TAMAREL_SCREENSHOTS ?? join(tmpdir(), 'tamarel-shots');
 mkdirSync(SHOTS, { recursive: true });
 
-const MODEL: SkillsModel = {
-  title: 'Essai',
-  skills: [
-    {
-      title: 'Langage',
-      color: '#C40000',
-      icon: 'fa-solid fa-comment',
-      skills: [{ title: 'Oral', skills: [{ title: 'Parler' }, { title: 'Écouter' }] }],
-    },
-  ],
-};
+const MODEL = SMALL_MODEL;
 
 let app: RunningApp | null = null;
 afterEach(async () => {

@@ -6,22 +6,13 @@ import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { flushPromises } from '@vue/test-utils';
 import { afterEach, describe, expect, test, vi } from 'vitest';
-import type { Settings, SkillsModel } from '@ui/data/types';
+import type { Settings } from '@ui/data/types';
+import { SMALL_MODEL } from '../../fixtures/smallModel';
 import type { Host, Mounted } from './support/mount';
 
 vi.mock('quasar', () => import('./support/quasarClient'));
 
-const MODEL: SkillsModel = {
-  title: 'Essai',
-  skills: [
-    {
-      title: 'Langage',
-      color: '#C40000',
-      icon: 'fa-solid fa-comment',
-      skills: [{ title: 'Oral', skills: [{ title: 'Parler' }, { title: 'Écouter' }] }],
-    },
-  ],
-};
+const MODEL = SMALL_MODEL;
 
 interface Fixture {
   classrooms: Record<string, string>;
