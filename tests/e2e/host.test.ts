@@ -177,7 +177,8 @@ describe('host', () => {
     // Closing the main window leaves the program running for the print window.
     const pid = app.pid();
     expect(pid).not.toBeNull();
-    await b.execute(() => window.close());
+    // Closed after the script answers, or the window may go before its result.
+    await b.execute(() => void setTimeout(() => window.close(), 100));
     await waitFor(() => !topLevelWindows().some((w) => w.name === 'Tamarel'), 'the main window to close');
     expect(isRunning(pid!)).toBe(true);
     await b.switchToWindow(print);
