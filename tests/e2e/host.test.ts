@@ -82,11 +82,18 @@ describe('host', () => {
     expect(state).toContain('_NET_WM_STATE_MAXIMIZED_HORZ');
     // The host itself writes only its log; the rest is the first run of the
     // data folder, and nothing goes to the application data directory.
+    // Settled: settings.json is there, no journal or whole-file write is in
+    // flight, and the listing no longer changes between two looks.
+    let previous = '';
     await waitFor(() => {
       const files = walk(app!.configDir);
-      return files.includes('settings.json') && !files.some((f) => f.endsWith('-journal'));
+      const transient = files.some((f) => f.endsWith('-journal') || f.includes('.tmp'));
+      const listing = files.join('|');
+      const settled = files.includes('settings.json') && !transient && listing === previous;
+      previous = listing;
+      return settled;
     }, 'the first run to finish');
-    expect(walk(app.configDir).sort()).toEqual(
+    expect(previous.split('|').sort()).toEqual(
       ['config.json', 'data.sqlite', 'logs/', 'logs/Tamarel.log', 'pictures/', 'settings.json'].sort(),
     );
     expect(() => readdirSync(app!.dataDir)).toThrow();
