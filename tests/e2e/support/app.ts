@@ -173,7 +173,16 @@ export async function waitFor(check: () => Promise<boolean> | boolean, what: str
 
 /** The names and sizes of the program's X windows (the window manager reparents them into frames). */
 export function topLevelWindows(): { name: string; width: number; height: number }[] {
-  const out = execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' });
+  // A window destroyed while xwininfo walks the tree makes it fail: look again.
+  let out = '';
+  for (let attempt = 0; ; attempt++) {
+    try {
+      out = execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+      break;
+    } catch (e) {
+      if (attempt === 9) throw e;
+    }
+  }
   const rows: { name: string; width: number; height: number }[] = [];
   // Only client windows of the program carry its class ("tamarel" "Tamarel").
   for (const m of out.matchAll(/0x[0-9a-f]+ "([^"]*)": \("tamarel" "Tamarel"\)\s+(\d+)x(\d+)/g)) {
