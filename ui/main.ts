@@ -6,9 +6,9 @@ import '@quasar/extras/material-icons/material-icons.css';
 import '@quasar/extras/fontawesome-v6/fontawesome-v6.css';
 import 'quasar/dist/quasar.css';
 import { connectToHost } from './host/boot';
-import App from './views/App.vue';
-import { installFailureNotifications } from './views/failures';
-import { createAppRouter } from './views/router';
+import App from './views/shell/App.vue';
+import { installFailureNotifications } from './views/shell/failures';
+import { createAppRouter } from './views/shell/router';
 
 connectToHost();
 

@@ -11,8 +11,8 @@ import type { Component } from 'vue';
 import { createMemoryHistory, type Router } from 'vue-router';
 import { deliverEvent } from '@ui/host/events';
 import { setTransport, type Transport } from '@ui/host/transport';
-import { createAppRouter } from '@ui/views/router';
-import { startCmd, type CmdProcess } from '../../support/cmdTransport';
+import { createAppRouter } from '@ui/views/shell/router';
+import { startCmd, type CmdProcess } from './cmdTransport';
 
 /** Every Quasar component and directive, registered as the build's plugin does. */
 function quasarOptions() {

@@ -7,10 +7,10 @@ import { join } from 'node:path';
 import { flushPromises } from '@vue/test-utils';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { Settings } from '@ui/data/types';
-import { SMALL_MODEL } from '../../fixtures/smallModel';
-import type { Host, Mounted } from './support/mount';
+import { SMALL_MODEL } from '../../../fixtures/smallModel';
+import type { Host, Mounted } from '../../support/mount';
 
-vi.mock('quasar', () => import('./support/quasarClient'));
+vi.mock('quasar', () => import('../../support/quasarClient'));
 
 const MODEL = SMALL_MODEL;
 
@@ -30,7 +30,7 @@ afterEach(async () => {
 /** A fresh layer (class-wide state included), as at each start of the program. */
 async function freshModules() {
   vi.resetModules();
-  const support = await import('./support/mount');
+  const support = await import('../../support/mount');
   return {
     support,
     store: await import('@ui/state/store'),
@@ -39,7 +39,7 @@ async function freshModules() {
     DataFolder: (await import('@ui/data/DataFolder')).DataFolder,
     config: await import('@ui/data/config'),
     constants: await import('@ui/data/constants'),
-    App: (await import('@ui/views/App.vue')).default,
+    App: (await import('@ui/views/shell/App.vue')).default,
   };
 }
 

@@ -4,9 +4,9 @@
 import { afterEach, expect, test, vi } from 'vitest';
 import { createApp } from 'vue';
 import { Notify } from 'quasar';
-import { failureText, installFailureNotifications, showFailure } from '@ui/views/failures';
+import { failureText, installFailureNotifications, showFailure } from '@ui/views/shell/failures';
 
-vi.mock('quasar', () => import('./support/quasarClient'));
+vi.mock('quasar', () => import('../../support/quasarClient'));
 vi.mock('@ui/data/AppError', () => ({
   AppError: class AppError extends Error {
     name = 'AppError';

@@ -1,8 +1,8 @@
 // The main window's pages, by address within the page (history style, no "#").
 import { createRouter, createWebHistory, type Router, type RouterHistory } from 'vue-router';
-import ClassroomView from './ClassroomView.vue';
+import ClassroomView from '../classroom/ClassroomView.vue';
 import HomeView from './HomeView.vue';
-import StudentView from './StudentView.vue';
+import StudentView from '../student/StudentView.vue';
 
 export function createAppRouter(history: RouterHistory = createWebHistory()): Router {
   return createRouter({

@@ -4,10 +4,10 @@
 import { afterEach, expect, test, vi } from 'vitest';
 import { defineComponent, h } from 'vue';
 import { useStore } from '@ui/state/store';
-import HelpBanner from '@ui/views/HelpBanner.vue';
-import { mountWithApp } from './support/mount';
+import HelpBanner from '@ui/components/HelpBanner.vue';
+import { mountWithApp } from '../support/mount';
 
-vi.mock('quasar', () => import('./support/quasarClient'));
+vi.mock('quasar', () => import('../support/quasarClient'));
 
 afterEach(() => {
   document.body.innerHTML = '';

@@ -4,11 +4,11 @@
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import { setTransport } from '@ui/host/transport';
 import { BusEvent, useEventBus } from '@ui/state/bus';
-import NewVersionDialog from '@ui/views/NewVersionDialog.vue';
-import { MAKER_SITE } from '@ui/views/updates';
-import { mountWithApp, spyNotifications } from './support/mount';
+import NewVersionDialog from '@ui/views/shell/NewVersionDialog.vue';
+import { MAKER_SITE } from '@ui/data/updates';
+import { mountWithApp, spyNotifications } from '../../support/mount';
 
-vi.mock('quasar', () => import('./support/quasarClient'));
+vi.mock('quasar', () => import('../../support/quasarClient'));
 
 interface Site {
   version?: string;

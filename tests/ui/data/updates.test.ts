@@ -2,7 +2,7 @@
 // host that answers like the maker's site.
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { setTransport } from '@ui/host/transport';
-import { cleanVersion, downloadAddress, fetchChangeList, newerVersion, rewriteChangeList } from '@ui/views/updates';
+import { cleanVersion, downloadAddress, fetchChangeList, newerVersion, rewriteChangeList } from '@ui/data/updates';
 
 describe('version and change list texts', () => {
   test.each([

@@ -1,7 +1,7 @@
 // Failures that reach the user: errors announced by any window, and any
 // asynchronous failure that no caller handled.
 import type { App } from 'vue';
-import { AppError } from '../data/AppError';
+import { AppError } from '../../data/AppError';
 import { notifyError } from './notify';
 
 /** The text form of a failure: an error's kind and message, or the host's error text itself. */
