@@ -4,16 +4,36 @@
 // (synchronous, one field each) and load it through the actions.
 import { defineStore } from 'pinia';
 import { computed, ref } from 'vue';
+import { AppError } from '../data/AppError';
 import * as config from '../data/config';
 import { defaultSettings } from '../data/constants';
 import { Database } from '../data/Database';
-import type { ClassroomRow, Settings, StudentListItem } from '../data/types';
+import type { ClassroomRow, Settings, StudentListItem, StudentRow } from '../data/types';
 
 /** The classroom page found no classroom for its address. */
 export const NOT_FOUND: unique symbol = Symbol('classroom-not-found');
 
 /** None yet (null), a classroom id, or the not-found mark. */
 export type CurrentClassroom = string | null | typeof NOT_FOUND;
+
+/** A record that the Database reports missing (its message already shown) is null. */
+async function orNull<T>(read: Promise<T>): Promise<T | null> {
+  try {
+    return await read;
+  } catch (e) {
+    if (e instanceof AppError) return null;
+    throw e;
+  }
+}
+
+/** Each call starts a turn; its check tells whether it is still the latest turn. */
+function latestCall(): () => () => boolean {
+  let started = 0;
+  return () => {
+    const turn = ++started;
+    return () => turn === started;
+  };
+}
 
 export const useStore = defineStore('main', () => {
   const classrooms = ref<ClassroomRow[]>([]);
@@ -117,6 +137,34 @@ export const useStore = defineStore('main', () => {
     return updateStudents();
   }
 
+  // Only the opening asked for last changes the current classroom or pupil,
+  // whatever the order in which the records are read.
+  const classroomOpening = latestCall();
+  const studentOpening = latestCall();
+
+  /**
+   * Makes the classroom `id` current and gives its record. When the id names
+   * no classroom (the Database has shown its message), the not-found mark
+   * becomes current and the answer is null.
+   */
+  async function openClassroom(id: string): Promise<ClassroomRow | null> {
+    const stillLatest = classroomOpening();
+    const found = await orNull((await Database.get()).getClassroom(id));
+    if (stillLatest()) await changeClassroom(found ? found.id : NOT_FOUND);
+    return found;
+  }
+
+  /**
+   * Makes the pupil `id` current and gives its record, or null when the id
+   * names no pupil (the Database has shown its message).
+   */
+  async function openStudent(id: string): Promise<StudentRow | null> {
+    const stillLatest = studentOpening();
+    const found = await orNull((await Database.get()).getStudent(id));
+    if (found && stillLatest()) await changeStudent(found.id);
+    return found;
+  }
+
   async function changeStudent(id: string): Promise<void> {
     setCurrentStudent(id);
   }
@@ -142,6 +190,8 @@ export const useStore = defineStore('main', () => {
     updateClassrooms,
     updateStudents,
     changeClassroom,
+    openClassroom,
+    openStudent,
     changeStudent,
   };
 });
