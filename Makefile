@@ -45,6 +45,7 @@ test: build
 bench: build
 	@for b in $(BUILD)/bench/*; do case "$$b" in *startup_reference) ;; *) [ -x "$$b" ] && "$$b" ;; esac; done
 	xvfb-run -a -s "-screen 0 1280x1024x24" node bench/startup.mjs
+	node bench/student_list.mjs
 
 clean:
 	rm -rf $(BUILD) dist

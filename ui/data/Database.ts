@@ -13,6 +13,7 @@ import {
   CREATE_CLASSROOM_SKILL_TABLE,
   CREATE_CLASSROOM_TABLE,
   CREATE_SETTINGS_TABLE,
+  CREATE_STUDENT_SKILL_POSITION_INDEX,
   CREATE_STUDENT_SKILL_TABLE,
   CREATE_STUDENT_TABLE,
   INSERT_CLASSROOM_SKILL,
@@ -20,6 +21,7 @@ import {
   INSERT_STUDENT_SKILL,
   SCHEMA_VERSION,
   SCHEMA_VERSION_KEY,
+  STUDENT_SKILL_TABLE_EXISTS,
 } from './schema';
 import { SkillMapper, assembleSkillsTree } from './SkillMapper';
 import { SqlConnection } from './SqlConnection';
@@ -93,7 +95,22 @@ export class Database {
     const database = new Database(connection);
     Database.instance = database;
     await Database.updateDb(database);
+    await database.addPositionIndex();
     return database;
+  }
+
+  /**
+   * Gives a file made before the position index existed its index. A new
+   * file has no tables yet at this point: the schema creates it there. A
+   * failure costs speed only, so the file is used without it.
+   */
+  private async addPositionIndex(): Promise<void> {
+    try {
+      if ((await this.select(STUDENT_SKILL_TABLE_EXISTS)).length === 0) return;
+      await this.execute(CREATE_STUDENT_SKILL_POSITION_INDEX);
+    } catch (e) {
+      console.error(e);
+    }
   }
 
   /** The schema upgrade step; version 1 is the newest, so there is nothing to do. */
@@ -121,6 +138,7 @@ export class Database {
     await this.execute(CREATE_CLASSROOM_SKILL_TABLE);
     await this.execute(CREATE_STUDENT_TABLE);
     await this.execute(CREATE_STUDENT_SKILL_TABLE);
+    await this.execute(CREATE_STUDENT_SKILL_POSITION_INDEX);
   }
 
   // ---- Classrooms -------------------------------------------------------

@@ -65,3 +65,16 @@ export const INSERT_CLASSROOM_SKILL = 'INSERT INTO classroom_skill VALUES (?1, ?
  */
 export const INSERT_STUDENT_SKILL =
   'INSERT INTO student_skill VALUES (?1, ?2, ?3, ?4, ?5, ?6, (SELECT IFNULL(MAX(position) + 1, 0) FROM student_skill))';
+
+/**
+ * Each pupil-skill insert asks for the table's greatest position. Without an
+ * index SQLite reads the whole table for it, which grows with every school
+ * year kept; with one it reads the index's last entry. The schema version is
+ * unchanged: an older file gets the index when it is opened, and nothing
+ * else in it changes.
+ */
+export const CREATE_STUDENT_SKILL_POSITION_INDEX =
+  'CREATE INDEX IF NOT EXISTS student_skill_position ON student_skill (position)';
+
+export const STUDENT_SKILL_TABLE_EXISTS =
+  "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'student_skill'";

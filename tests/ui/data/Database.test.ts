@@ -47,6 +47,48 @@ describe('opening', () => {
     expect(await Database.updateDb(instances[0])).toBe(false);
   });
 
+  test('a file made before the position index gets it when opened, and nothing else in it changes', async () => {
+    const { cmd, Database } = await freshLayer();
+    const schema = await import('@ui/data/schema');
+    const { SqlConnection } = await import('@ui/data/SqlConnection');
+    const path = join(cmd.home, 'data.sqlite');
+    // The file as the program wrote it before: the same tables, no index.
+    const older = await SqlConnection.open(path, { disable_foreign_keys: true });
+    for (const statement of [
+      schema.CREATE_SETTINGS_TABLE,
+      schema.CREATE_CLASSROOM_TABLE,
+      schema.CREATE_CLASSROOM_SKILL_TABLE,
+      schema.CREATE_STUDENT_TABLE,
+      schema.CREATE_STUDENT_SKILL_TABLE,
+    ])
+      await older.execute(statement);
+    await older.execute(schema.INSERT_SCHEMA_VERSION, [schema.SCHEMA_VERSION_KEY, schema.SCHEMA_VERSION]);
+    await older.execute(schema.INSERT_STUDENT_SKILL, [
+      ['a', 'p', null, 'Langage', 0, null],
+      ['b', 'p', 'a', 'Parler', 1, null],
+    ]);
+    const snapshot = async () => ({
+      objects: await older.select("SELECT type, name, sql FROM sqlite_master WHERE name <> 'student_skill_position' ORDER BY name"),
+      rows: await older.select('SELECT * FROM student_skill ORDER BY position'),
+      settings: await older.select('SELECT * FROM settings'),
+    });
+    const before = await snapshot();
+    expect(await older.select("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")).toEqual([]);
+
+    await Database.initPath(cmd.home);
+    const database = await Database.get();
+    expect(await older.select("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")).toEqual([
+      { name: 'student_skill_position', tbl_name: 'student_skill' },
+    ]);
+    expect(await snapshot()).toEqual(before);
+    expect(before.settings).toEqual([{ id: 'version', value: '1' }]);
+    // The next position is read from the index, not from a walk of the table.
+    const plan = await database.getConnector().select<{ detail: string }>(
+      'EXPLAIN QUERY PLAN SELECT IFNULL(MAX(position) + 1, 0) FROM student_skill',
+    );
+    expect(plan.map((p) => p.detail).join('; ')).toMatch(/USING COVERING INDEX student_skill_position/);
+  });
+
   test('a folder that has vanished fails with the bridge error, and a later call tries again', async () => {
     const { cmd, calls, Database } = await freshLayer();
     const gone = join(mkdtempSync(join(tmpdir(), 'tamarel-gone-')), 'removed');
@@ -110,6 +152,13 @@ describe('with a new database', () => {
     for (const table of ['classroom', 'classroom_skill', 'student', 'student_skill']) {
       expect(await fx.select(`SELECT * FROM ${table}`), table).toEqual([]);
     }
+    expect(await fx.select("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")).toEqual([
+      {
+        name: 'student_skill_position',
+        tbl_name: 'student_skill',
+        sql: 'CREATE INDEX student_skill_position ON student_skill (position)',
+      },
+    ]);
     // A second creation on the same file fails on the version row.
     await expect(fx.database.createSchema()).rejects.toMatch(/UNIQUE constraint failed: settings.id/);
   });

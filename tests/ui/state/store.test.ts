@@ -6,8 +6,9 @@ import { defaultSettings } from '@ui/data/constants';
 import type { Settings, StudentListItem } from '@ui/data/types';
 import { NOT_FOUND, useStore } from '@ui/state/store';
 
-const database = vi.hoisted(() => ({ getStudents: vi.fn(), getClassrooms: vi.fn() }));
+const database = vi.hoisted(() => ({ getStudents: vi.fn(), getClassrooms: vi.fn(), getClassroom: vi.fn(), getStudent: vi.fn() }));
 vi.mock('@ui/data/Database', () => ({ Database: { get: async () => database } }));
+vi.mock('@ui/data/AppError', () => ({ AppError: class AppError extends Error {} }));
 
 /** A promise whose settlement the test decides. */
 function deferred<T>() {
@@ -26,6 +27,8 @@ beforeEach(() => {
   setActivePinia(createPinia());
   database.getStudents.mockReset();
   database.getClassrooms.mockReset();
+  database.getClassroom.mockReset();
+  database.getStudent.mockReset();
 });
 
 describe('help banners', () => {
@@ -129,6 +132,46 @@ describe('pupil list', () => {
     await store.updateClassrooms();
     expect(database.getClassrooms).toHaveBeenCalledWith();
     expect(store.classrooms).toEqual(rows);
+  });
+});
+
+describe('opening a classroom or a pupil', () => {
+  const classroom = (id: string) => ({ id, name: id, startYear: 2026, archived: 0 });
+
+  test('an id that names no classroom gives null and the not-found mark; another failure is passed on', async () => {
+    const { AppError } = await import('@ui/data/AppError');
+    const store = useStore();
+    database.getClassroom.mockRejectedValueOnce(new AppError("La classe avec l'identifiant x n'existe pas."));
+    database.getStudents.mockResolvedValue([]);
+    expect(await store.openClassroom('x')).toBeNull();
+    expect(store.currentClassroom).toBe(NOT_FOUND);
+    expect(database.getStudents).toHaveBeenLastCalledWith(null);
+
+    database.getClassroom.mockRejectedValueOnce('database is locked');
+    await expect(store.openClassroom('y')).rejects.toBe('database is locked');
+    expect(store.currentClassroom).toBe(NOT_FOUND);
+  });
+
+  test('of two openings answered out of order, the one asked for last is current', async () => {
+    const store = useStore();
+    database.getStudents.mockResolvedValue([]);
+    const first = deferred<unknown>();
+    const second = deferred<unknown>();
+    database.getClassroom.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise);
+    const opened = [store.openClassroom('c1'), store.openClassroom('c2')];
+    second.resolve(classroom('c2'));
+    await opened[1];
+    first.resolve(classroom('c1'));
+    expect(await opened[0]).toEqual(classroom('c1'));
+    expect(store.currentClassroom).toBe('c2');
+
+    const pupils = [deferred<unknown>(), deferred<unknown>()];
+    database.getStudent.mockReturnValueOnce(pupils[0].promise).mockReturnValueOnce(pupils[1].promise);
+    const openedPupils = [store.openStudent('p1'), store.openStudent('p2')];
+    pupils[1].resolve({ id: 'p2', classroom: 'c2', name: 'p2', evaluation: '' });
+    pupils[0].resolve({ id: 'p1', classroom: 'c2', name: 'p1', evaluation: '' });
+    await Promise.all(openedPupils);
+    expect(store.currentStudent).toBe('p2');
   });
 });
 
