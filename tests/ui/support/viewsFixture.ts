@@ -1,0 +1,104 @@
+// The screens of the main window on a started data layer: one command runner
+// and one data folder per suite, the data emptied between cases, each case
+// mounting its component with a new store.
+import { flushPromises } from '@vue/test-utils';
+import { vi } from 'vitest';
+import type { Component } from 'vue';
+import { loadConfig } from '@ui/data/config';
+import { defaultSettings } from '@ui/data/constants';
+import { Database } from '@ui/data/Database';
+import type { Settings, SqlValue } from '@ui/data/types';
+import { useStore, type Store } from '@ui/state/store';
+import { mountWithApp, spyNotifications, startHost, type Host, type Mounted } from './mount';
+
+export interface ViewsFixture {
+  host: Host;
+  database: Database;
+  /** Reads rows straight through the bridge. */
+  sql<T = Record<string, unknown>>(query: string, params?: SqlValue[]): Promise<T[]>;
+  mount(component: Component, props?: Record<string, unknown>): Promise<MountedView>;
+  /** Unmounts what the case mounted and empties the tables. */
+  reset(): Promise<void>;
+  close(): Promise<void>;
+}
+
+export interface MountedView extends Mounted {
+  store: Store;
+  notifications: () => { message?: string; color?: string }[];
+}
+
+export async function openViewsFixture(): Promise<ViewsFixture> {
+  const host = startHost();
+  const configStore = {
+    dataPath: '',
+    settings: defaultSettings(),
+    setDataPath(path: string) {
+      this.dataPath = path;
+    },
+    setSettings(settings: Settings) {
+      this.settings = settings;
+    },
+  };
+  await loadConfig(configStore);
+  const database = await Database.get();
+  let mounted: Mounted[] = [];
+  return {
+    host,
+    database,
+    sql: (query, params = []) => database.getConnector().select(query, params),
+    async mount(component, props = {}) {
+      const m = await mountWithApp(component, props);
+      mounted.push(m);
+      const store = useStore();
+      store.setDataPath(configStore.dataPath);
+      return { ...m, store, notifications: spyNotifications() };
+    },
+    async reset() {
+      for (const m of mounted) m.wrapper.unmount();
+      mounted = [];
+      await host.idle();
+      await flushPromises();
+      await database.clean();
+      document.body.innerHTML = '';
+      vi.restoreAllMocks();
+      vi.useRealTimers();
+    },
+    async close() {
+      await host.idle();
+      await host.cmd.close();
+    },
+  };
+}
+
+export const until = (check: () => void) => vi.waitFor(check, { timeout: 10000, interval: 20 });
+
+/** Types `text` into the field of `selector` (an input or a text area), as the keyboard would leave it. */
+export function type(selector: string, text: string): void {
+  const field = document.querySelector<HTMLInputElement | HTMLTextAreaElement>(
+    `${selector} input, ${selector} textarea`,
+  );
+  if (!field) throw new Error(`no field in ${selector}`);
+  field.value = text;
+  field.dispatchEvent(new Event('input'));
+}
+
+export function press(selector: string, key = 'Enter', keyCode = 13): void {
+  const field = document.querySelector(`${selector} input, ${selector} textarea`);
+  if (!field) throw new Error(`no field in ${selector}`);
+  field.dispatchEvent(new KeyboardEvent('keydown', { key, keyCode, bubbles: true, cancelable: true }));
+}
+
+export function click(selector: string): void {
+  const element = document.querySelector<HTMLElement>(selector);
+  if (!element) throw new Error(`nothing matches ${selector}`);
+  element.click();
+}
+
+/** The element holding `text` among those matching `selector`. */
+export function withText(selector: string, text: string): HTMLElement {
+  const found = [...document.querySelectorAll<HTMLElement>(selector)].find((e) => e.textContent?.trim() === text);
+  if (!found) throw new Error(`no ${selector} reads ${JSON.stringify(text)}`);
+  return found;
+}
+
+export const pageText = () => document.body.textContent ?? '';
