@@ -6,10 +6,10 @@ import { loadConfig } from '../ui/data/config';
 import { defaultSettings } from '../ui/data/constants';
 import { Database } from '../ui/data/Database';
 import { models } from '../ui/data/models';
-import type { Settings } from '../ui/data/types';
 import { setTransport } from '../ui/host/transport';
 import { createStudents, splitStudentNames } from '../ui/views/classroom/studentList';
 import { startCmd } from '../tests/ui/support/cmdTransport';
+import { MemoryConfigStore } from '../tests/ui/support/memoryConfigStore';
 import { fillTenYears } from './tenYears';
 
 const LIST = Array.from({ length: 30 }, (_, i) => `Élève ${String(i + 1).padStart(2, '0')}`).join('\r\n') + '\r\n';
@@ -18,16 +18,7 @@ const LIST = Array.from({ length: 30 }, (_, i) => `Élève ${String(i + 1).padSt
 async function startOn(home: string) {
   const cmd = startCmd({ HOME: home, XDG_CONFIG_HOME: `${home}/config`, XDG_DATA_HOME: `${home}/data`, TMPDIR: home });
   setTransport(cmd);
-  const store = {
-    dataPath: '',
-    settings: defaultSettings(),
-    setDataPath(path: string) {
-      this.dataPath = path;
-    },
-    setSettings(settings: Settings) {
-      this.settings = settings;
-    },
-  };
+  const store = new MemoryConfigStore(defaultSettings());
   await loadConfig(store);
   return { cmd, database: await Database.get() };
 }

@@ -11,6 +11,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Settings } from '@ui/data/types';
 import { SMALL_MODEL } from '../fixtures/smallModel';
 import { startCmd } from '../ui/support/cmdTransport';
+import { MemoryConfigStore } from '../ui/support/memoryConfigStore';
 import { startApp, waitFor, type RunningApp } from './support/app';
 
 const SHOTS = process.env.TAMAREL_SCREENSHOTS ?? join(tmpdir(), 'tamarel-shots');
@@ -43,16 +44,7 @@ async function preparedHome(fill: (layer: Layer) => Promise<void>, home = mkdtem
     const { Database } = await import('@ui/data/Database');
     const { DataFolder } = await import('@ui/data/DataFolder');
     const { defaultSettings } = await import('@ui/data/constants');
-    const store = {
-      dataPath: '',
-      settings: defaultSettings(),
-      setDataPath(path: string) {
-        this.dataPath = path;
-      },
-      setSettings(settings: Settings) {
-        this.settings = settings;
-      },
-    };
+    const store = new MemoryConfigStore(defaultSettings());
     await loadConfig(store);
     await fill({ Database, DataFolder, defaultSettings });
   } finally {

@@ -1,16 +1,7 @@
 // Only the load started last is applied, whatever the order of the answers.
 import { expect, test } from 'vitest';
 import { useLatestLoad } from '@ui/composables/useLatestLoad';
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((ok, fail) => {
-    resolve = ok;
-    reject = fail;
-  });
-  return { promise, resolve, reject };
-}
+import { deferred } from '../support/deferred';
 
 test('an answer that arrives after a later load started is dropped, in either order', async () => {
   for (const order of [

@@ -5,21 +5,11 @@ import { beforeEach, describe, expect, test, vi } from 'vitest';
 import { defaultSettings } from '@ui/data/constants';
 import type { Settings, StudentListItem } from '@ui/data/types';
 import { NOT_FOUND, useStore } from '@ui/state/store';
+import { deferred } from '../support/deferred';
 
 const database = vi.hoisted(() => ({ getStudents: vi.fn(), getClassrooms: vi.fn(), getClassroom: vi.fn(), getStudent: vi.fn() }));
 vi.mock('@ui/data/Database', () => ({ Database: { get: async () => database } }));
 vi.mock('@ui/data/AppError', () => ({ AppError: class AppError extends Error {} }));
-
-/** A promise whose settlement the test decides. */
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (error: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 const pupil = (id: string, valid = 0): StudentListItem => ({ id, name: id, valid });
 

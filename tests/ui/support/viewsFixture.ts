@@ -7,8 +7,9 @@ import type { Component } from 'vue';
 import { loadConfig } from '@ui/data/config';
 import { defaultSettings } from '@ui/data/constants';
 import { Database } from '@ui/data/Database';
-import type { Settings, SqlValue } from '@ui/data/types';
+import type { SqlValue } from '@ui/data/types';
 import { useStore, type Store } from '@ui/state/store';
+import { MemoryConfigStore } from './memoryConfigStore';
 import { mountWithApp, spyNotifications, startHost, type Host, type Mounted } from './mount';
 
 export interface ViewsFixture {
@@ -29,16 +30,7 @@ export interface MountedView extends Mounted {
 
 export async function openViewsFixture(): Promise<ViewsFixture> {
   const host = startHost();
-  const configStore = {
-    dataPath: '',
-    settings: defaultSettings(),
-    setDataPath(path: string) {
-      this.dataPath = path;
-    },
-    setSettings(settings: Settings) {
-      this.settings = settings;
-    },
-  };
+  const configStore = new MemoryConfigStore(defaultSettings());
   await loadConfig(configStore);
   const database = await Database.get();
   let mounted: Mounted[] = [];

@@ -8,6 +8,7 @@ import { flushPromises } from '@vue/test-utils';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { Settings } from '@ui/data/types';
 import { SMALL_MODEL } from '../../../fixtures/smallModel';
+import { MemoryConfigStore } from '../../support/memoryConfigStore';
 import type { Host, Mounted } from '../../support/mount';
 
 vi.mock('quasar', () => import('../../support/quasarClient'));
@@ -57,16 +58,7 @@ async function prepare(fill?: (m: Awaited<ReturnType<typeof freshModules>>, fx: 
   const fixture: Fixture = { classrooms: {}, pupils: {} };
   if (fill) {
     const settings = m.constants.defaultSettings();
-    const store = {
-      dataPath: '',
-      settings,
-      setDataPath(p: string) {
-        this.dataPath = p;
-      },
-      setSettings(s: Settings) {
-        this.settings = s;
-      },
-    };
+    const store = new MemoryConfigStore(settings);
     await m.config.loadConfig(store);
     await fill(m, fixture);
   }
