@@ -90,4 +90,8 @@ Outcome move_data(const MoveDataArgs& args) {
     return Outcome::success(true);
 }
 
+MoveDataArgs MoveDataArgs::read(ArgReader& r) {
+    return {r.text("srcFolder"), r.text("targetFolder")};
+}
+
 }  // namespace tamarel

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "arg_reader.h"
 #include "outcome.h"
 
 namespace tamarel {
@@ -9,6 +10,8 @@ namespace tamarel {
 struct MoveDataArgs {
     std::string src_folder;
     std::string target_folder;
+
+    static MoveDataArgs read(ArgReader& reader);
 };
 
 // Moves "settings.json", "data.sqlite" and "pictures" from the data folder

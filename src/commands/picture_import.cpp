@@ -143,4 +143,8 @@ Outcome copy_picture(const CopyPictureArgs& args) {
     }
 }
 
+CopyPictureArgs CopyPictureArgs::read(ArgReader& r) {
+    return {r.text("src"), r.text("dest"), r.boolean("resize")};
+}
+
 }  // namespace tamarel

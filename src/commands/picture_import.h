@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "arg_reader.h"
 #include "outcome.h"
 
 namespace tamarel {
@@ -11,6 +12,8 @@ struct CopyPictureArgs {
     std::string src;
     std::string dest;
     bool resize = false;
+
+    static CopyPictureArgs read(ArgReader& reader);
 };
 
 // Copies a chosen picture into the data folder. With `resize`, the copy is

@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "arg_reader.h"
 #include "outcome.h"
 
 namespace tamarel {
 
 struct PicturesListArgs {
     std::string pictures_path;
+
+    static PicturesListArgs read(ArgReader& reader);
 };
 
 // The names of every entry of the folder, directories included, in the

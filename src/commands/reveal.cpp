@@ -78,4 +78,6 @@ Outcome show_in_folder(const ShowInFolderArgs& args) {
     return Outcome::success(nullptr);
 }
 
+ShowInFolderArgs ShowInFolderArgs::read(ArgReader& r) { return {r.text("path")}; }
+
 }  // namespace tamarel

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "arg_reader.h"
 #include "outcome.h"
 #include "result.h"
 
@@ -10,6 +11,8 @@ namespace tamarel {
 
 struct ShowInFolderArgs {
     std::string path;
+
+    static ShowInFolderArgs read(ArgReader& reader);
 };
 
 // The program and arguments that show `path` in the desktop's file manager:

@@ -25,4 +25,6 @@ Outcome get_sha256_hash(const Sha256Args& args) {
     return Outcome::success(sha256_hex(args.str_to_hash));
 }
 
+Sha256Args Sha256Args::read(ArgReader& r) { return {r.text("strToHash")}; }
+
 }  // namespace tamarel

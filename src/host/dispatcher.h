@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
+#include <type_traits>
 
+#include "arg_reader.h"
 #include "outcome.h"
 #include "work_queue.h"
 
@@ -22,75 +22,51 @@ struct CallContext {
     std::string window_label;
 };
 
-// Reads named arguments of one call. The first missing or mistyped argument
-// is remembered; the dispatcher then answers that error and runs nothing.
-class ArgReader {
-  public:
-    ArgReader(const Json& args, std::string command);
-
-    std::string text(const char* name);
-    bool boolean(const char* name);
-    double number(const char* name);
-    std::int64_t integer(const char* name);
-    Json array(const char* name);
-    Json object(const char* name);
-    // Present with any value, null included.
-    Json any(const char* name);
-    // Absent or null gives nullopt; any other type than the one asked fails.
-    std::optional<std::string> optional_text(const char* name);
-    std::optional<bool> optional_boolean(const char* name);
-    std::optional<double> optional_number(const char* name);
-    Json optional_object(const char* name);  // null when absent
-
-    bool failed() const { return failed_; }
-    const std::string& error() const { return error_; }
-
-  private:
-    const Json* find(const char* name, bool required);
-    void fail(const char* name, const std::string& why);
-
-    const Json& args_;
-    std::string command_;
-    bool failed_ = false;
-    std::string error_;
-};
-
 using Reply = std::function<void(Outcome)>;
 
+namespace detail {
+
+// The argument struct a command function takes as its first parameter.
+template <class F>
+struct FirstParam : FirstParam<decltype(&F::operator())> {};
+template <class R, class A, class... Rest>
+struct FirstParam<R (*)(A, Rest...)> {
+    using type = std::remove_cvref_t<A>;
+};
+template <class C, class R, class A, class... Rest>
+struct FirstParam<R (C::*)(A, Rest...) const> {
+    using type = std::remove_cvref_t<A>;
+};
+template <class C, class R, class A, class... Rest>
+struct FirstParam<R (C::*)(A, Rest...)> {
+    using type = std::remove_cvref_t<A>;
+};
+
+}  // namespace detail
+
+// The command table. A command is a name, where it runs, and a function of
+// its argument struct; the struct reads itself (`static X read(ArgReader&)`),
+// so a registration is one line and argument faults are worded only by the
+// reader.
 class Dispatcher {
   public:
     explicit Dispatcher(unsigned pool_threads = 0);
 
-    // A command that answers when its function returns.
-    template <class Args>
-    void add(const std::string& name, RunMode mode, std::function<Args(ArgReader&)> parse,
-             std::function<Outcome(const Args&, const CallContext&)> run) {
-        add_async<Args>(name, mode, std::move(parse),
-                        [run = std::move(run)](const Args& a, const CallContext& c, Reply reply) {
-                            reply(run(a, c));
-                        });
+    // A command that answers when its function returns: Outcome(const X&).
+    template <class Run>
+    void add(const std::string& name, RunMode mode, Run run) {
+        using Args = typename detail::FirstParam<Run>::type;
+        bind<Args>(name, mode, [run = std::move(run)](const Args& a, Reply reply) {
+            reply(run(a));
+        });
     }
 
-    // A command that answers later through its reply (a dialog, a request).
-    template <class Args>
-    void add_async(const std::string& name, RunMode mode, std::function<Args(ArgReader&)> parse,
-                   std::function<void(const Args&, const CallContext&, Reply)> run) {
-        auto action = std::make_shared<std::function<void(const Args&, const CallContext&, Reply)>>(
-            std::move(run));
-        commands_[name] =
-            Entry{mode,
-                  [name, parse = std::move(parse), action](const Json& args, const CallContext& ctx,
-                                                           std::string& error) -> Job {
-                      ArgReader reader(args, name);
-                      Args parsed = parse(reader);
-                      if (reader.failed()) {
-                          error = reader.error();
-                          return nullptr;
-                      }
-                      return [parsed = std::move(parsed), ctx, action](Reply reply) {
-                          (*action)(parsed, ctx, std::move(reply));
-                      };
-                  }};
+    // A command that answers later through its reply (a dialog):
+    // void(const X&, Reply).
+    template <class Run>
+    void add_async(const std::string& name, RunMode mode, Run run) {
+        using Args = typename detail::FirstParam<Run>::type;
+        bind<Args>(name, mode, std::move(run));
     }
 
     bool has(const std::string& name) const { return commands_.count(name) != 0; }
@@ -104,8 +80,21 @@ class Dispatcher {
     using Job = std::function<void(Reply)>;
     struct Entry {
         RunMode mode;
-        std::function<Job(const Json&, const CallContext&, std::string&)> bind;
+        // Reads the arguments; a null job means the reader failed.
+        std::function<Job(ArgReader&)> bind;
     };
+
+    template <class Args, class Action>
+    void bind(const std::string& name, RunMode mode, Action action) {
+        auto shared = std::make_shared<Action>(std::move(action));
+        commands_[name] = Entry{mode, [shared](ArgReader& reader) -> Job {
+                                    Args parsed = Args::read(reader);
+                                    if (reader.failed()) return nullptr;
+                                    return [parsed = std::move(parsed), shared](Reply reply) {
+                                        (*shared)(parsed, std::move(reply));
+                                    };
+                                }};
+    }
 
     static void run_guarded(const Job& job, Reply reply);
 
@@ -113,9 +102,5 @@ class Dispatcher {
     std::unique_ptr<WorkQueue> pool_;
     std::unique_ptr<WorkQueue> serial_;
 };
-
-// Argument struct of the commands that take none.
-struct NoArgs {};
-inline NoArgs no_args(ArgReader&) { return {}; }
 
 }  // namespace tamarel

@@ -36,7 +36,6 @@ int main() {
     hooks.emit = [](const std::string& event, const Json& payload, const std::string&) {
         write_line(Json{{"event", event}, {"payload", payload}});
     };
-    hooks.open_print_window = [] { return Outcome::failure("the print window needs a display"); };
 
     std::mutex pending_mutex;
     std::condition_variable all_answered;
@@ -45,6 +44,7 @@ int main() {
     {
         Dispatcher dispatcher;
         register_command_table(dispatcher, hooks);
+        register_window_stand_ins(dispatcher);
 
         std::string line;
         while (std::getline(std::cin, line)) {

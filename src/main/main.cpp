@@ -24,7 +24,6 @@ int main(int argc, char** argv) {
     hooks.emit = [&host](const std::string& event, const Json& payload, const std::string& sender) {
         host.emit(event, payload, sender);
     };
-    hooks.open_print_window = [&host] { return host.open_print_window(); };
     register_command_table(dispatcher, hooks);
     host.register_window_commands(dispatcher);
 

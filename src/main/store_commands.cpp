@@ -1,3 +1,5 @@
+// The SQL store bridge's commands. Every call runs on the one serial queue:
+// first come, first served, one statement or transaction at a time.
 #include <memory>
 #include <string>
 
@@ -9,127 +11,75 @@ namespace tamarel {
 
 namespace {
 
-std::string store_command(const char* name) { return std::string("plugin:sqlite-store|") + name; }
+// `options` is required and must be an object; inside it only
+// `disable_foreign_keys` is read (absent or null is false), others are ignored.
+store::OpenOptions read_options(ArgReader& r) {
+    ArgReader options = r.object("options");
+    return {options.optional_boolean("disable_foreign_keys").value_or(false)};
+}
 
 struct OpenArgs {
     std::string db_path;
     store::OpenOptions options;
-    std::string options_error;  // a mistyped option: fail before opening anything
+    static OpenArgs read(ArgReader& r) { return {r.text("dbPath"), read_options(r)}; }
 };
 
 struct LoadArgs {
     store::OpenOptions options;
-    std::string options_error;
+    static LoadArgs read(ArgReader& r) { return {read_options(r)}; }
 };
 
 struct PathArgs {
     std::string db_path;
+    static PathArgs read(ArgReader& r) { return {r.text("dbPath")}; }
 };
 
 struct StatementArgs {
     std::string db_path;
     std::string query;
     Json params;
+    static StatementArgs read(ArgReader& r) {
+        return {r.text("dbPath"), r.text("query"), r.array("params")};
+    }
 };
 
 struct BatchArgs {
     std::string db_path;
     Json queries;
+    static BatchArgs read(ArgReader& r) { return {r.text("dbPath"), r.array("queries")}; }
 };
 
 struct PragmaArgs {
     std::string db_path;
     std::string key;
     Json value;
+    static PragmaArgs read(ArgReader& r) { return {r.text("dbPath"), r.text("key"), r.any("value")}; }
 };
 
-// `options` is required and must be an object; inside it only
-// `disable_foreign_keys` is read (absent or null is false), others are ignored.
-void read_options(ArgReader& reader, const char* command, store::OpenOptions& options,
-                  std::string& error) {
-    Json object = reader.object("options");
-    ArgReader inner(object, store_command(command));
-    options.disable_foreign_keys = inner.optional_boolean("disable_foreign_keys").value_or(false);
-    if (inner.failed()) error = inner.error();
-}
+std::string store_command(const char* name) { return std::string("plugin:sqlite-store|") + name; }
 
 }  // namespace
 
-void register_store_commands(Dispatcher& dispatcher) {
+void register_store_commands(Dispatcher& d) {
     // Owned by the command table: connections close when the dispatcher goes.
     auto sql = std::make_shared<store::SqlStore>();
+    constexpr RunMode serial = RunMode::serial;
 
-    // Every bridge call runs on the one serial queue: first come, first served,
-    // one statement or transaction at a time.
-    constexpr RunMode mode = RunMode::serial;
-
-    dispatcher.add<OpenArgs>(
-        store_command("open"), mode,
-        [](ArgReader& r) {
-            OpenArgs a;
-            a.db_path = r.text("dbPath");
-            read_options(r, "open", a.options, a.options_error);
-            return a;
-        },
-        [sql](const OpenArgs& a, const CallContext&) {
-            if (!a.options_error.empty()) return Outcome::failure(a.options_error);
-            return sql->open(a.db_path, a.options);
-        });
-
-    dispatcher.add<LoadArgs>(
-        store_command("load"), mode,
-        [](ArgReader& r) {
-            LoadArgs a;
-            read_options(r, "load", a.options, a.options_error);
-            return a;
-        },
-        [sql](const LoadArgs& a, const CallContext&) {
-            if (!a.options_error.empty()) return Outcome::failure(a.options_error);
-            return sql->load(app_paths().data_dir, a.options);
-        });
-
-    dispatcher.add<PathArgs>(
-        store_command("close"), mode, [](ArgReader& r) { return PathArgs{r.text("dbPath")}; },
-        [sql](const PathArgs& a, const CallContext&) { return sql->close(a.db_path); });
-
-    auto read_statement = [](ArgReader& r) {
-        StatementArgs a;
-        a.db_path = r.text("dbPath");
-        a.query = r.text("query");
-        a.params = r.array("params");
-        return a;
-    };
-    dispatcher.add<StatementArgs>(store_command("execute"), mode, read_statement,
-                                  [sql](const StatementArgs& a, const CallContext&) {
-                                      return sql->execute(a.db_path, a.query, a.params);
-                                  });
-    dispatcher.add<StatementArgs>(store_command("select"), mode, read_statement,
-                                  [sql](const StatementArgs& a, const CallContext&) {
-                                      return sql->select(a.db_path, a.query, a.params);
-                                  });
-
-    dispatcher.add<BatchArgs>(
-        store_command("batch"), mode,
-        [](ArgReader& r) {
-            BatchArgs a;
-            a.db_path = r.text("dbPath");
-            a.queries = r.array("queries");
-            return a;
-        },
-        [sql](const BatchArgs& a, const CallContext&) { return sql->batch(a.db_path, a.queries); });
-
-    dispatcher.add<PragmaArgs>(
-        store_command("set_pragma"), mode,
-        [](ArgReader& r) {
-            PragmaArgs a;
-            a.db_path = r.text("dbPath");
-            a.key = r.text("key");
-            a.value = r.any("value");
-            return a;
-        },
-        [sql](const PragmaArgs& a, const CallContext&) {
-            return sql->set_pragma(a.db_path, a.key, a.value);
-        });
+    d.add(store_command("open"), serial,
+          [sql](const OpenArgs& a) { return sql->open(a.db_path, a.options); });
+    d.add(store_command("load"), serial,
+          [sql](const LoadArgs& a) { return sql->load(app_paths().data_dir, a.options); });
+    d.add(store_command("close"), serial, [sql](const PathArgs& a) { return sql->close(a.db_path); });
+    d.add(store_command("execute"), serial, [sql](const StatementArgs& a) {
+        return sql->execute(a.db_path, a.query, a.params);
+    });
+    d.add(store_command("select"), serial, [sql](const StatementArgs& a) {
+        return sql->select(a.db_path, a.query, a.params);
+    });
+    d.add(store_command("batch"), serial,
+          [sql](const BatchArgs& a) { return sql->batch(a.db_path, a.queries); });
+    d.add(store_command("set_pragma"), serial,
+          [sql](const PragmaArgs& a) { return sql->set_pragma(a.db_path, a.key, a.value); });
 }
 
 }  // namespace tamarel

@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <future>
 
 #include "app_paths.h"
 #include "first_frame.h"
 #include "main_thread.h"
 #include "printing.h"
 #include "schemes.h"
+#include "window_commands.h"
 
 namespace tamarel {
 
@@ -72,42 +72,46 @@ Outcome HostApp::start(int& argc, char**& argv) {
     return Outcome::success();
 }
 
-void HostApp::register_window_commands(Dispatcher& dispatcher) {
-    struct ListenArgs {
-        std::string event;
-    };
-    dispatcher.add<ListenArgs>(
-        "listen", RunMode::at_once, [](ArgReader& r) { return ListenArgs{r.text("event")}; },
-        [this](const ListenArgs& a, const CallContext& ctx) {
-            long id = next_listener_++;
-            listeners_[id] = Listener{ctx.window_label, a.event};
-            return Outcome::success(id);
-        });
+namespace {
 
-    struct UnlistenArgs {
-        std::string event;
-        std::int64_t id;
-    };
-    dispatcher.add<UnlistenArgs>(
-        "unlisten", RunMode::at_once,
-        [](ArgReader& r) {
-            return UnlistenArgs{r.text("event"), r.integer("eventId")};
-        },
-        [this](const UnlistenArgs& a, const CallContext&) {
-            auto it = listeners_.find(static_cast<long>(a.id));
-            if (it != listeners_.end() && it->second.event == a.event) listeners_.erase(it);
-            return Outcome::success();
-        });
+struct ListenArgs {
+    std::string event;
+    std::string window;
+    static ListenArgs read(ArgReader& r) { return {r.text("event"), r.window()}; }
+};
 
-    struct DialogArgs {
-        Json options;
-    };
-    dispatcher.add_async<DialogArgs>(
-        "openDialog", RunMode::at_once,
-        [](ArgReader& r) { return DialogArgs{r.optional_object("options")}; },
-        [this](const DialogArgs& a, const CallContext& ctx, Reply reply) {
-            open_dialog(a.options, ctx, std::move(reply));
-        });
+struct UnlistenArgs {
+    std::string event;
+    std::int64_t id = 0;
+    static UnlistenArgs read(ArgReader& r) { return {r.text("event"), r.integer("eventId")}; }
+};
+
+struct DialogArgs {
+    Json options;
+    std::string window;
+    static DialogArgs read(ArgReader& r) { return {r.optional_object("options").json(), r.window()}; }
+};
+
+}  // namespace
+
+void HostApp::register_window_commands(Dispatcher& d) {
+    // Calls arrive on the main thread, so at-once commands may touch windows.
+    d.add(window_command::listen, RunMode::at_once, [this](const ListenArgs& a) {
+        long id = next_listener_++;
+        listeners_[id] = Listener{a.window, a.event};
+        return Outcome::success(id);
+    });
+    d.add(window_command::unlisten, RunMode::at_once, [this](const UnlistenArgs& a) {
+        auto it = listeners_.find(static_cast<long>(a.id));
+        if (it != listeners_.end() && it->second.event == a.event) listeners_.erase(it);
+        return Outcome::success();
+    });
+    d.add_async(window_command::open_dialog, RunMode::at_once,
+                [this](const DialogArgs& a, Reply reply) {
+                    open_dialog(a.options, a.window, std::move(reply));
+                });
+    d.add(window_command::print_notebook, RunMode::at_once,
+          [this](const NoArgs&) { return open_print_window(); });
 }
 
 Outcome HostApp::run() {
@@ -256,14 +260,6 @@ void HostApp::deliver(const std::string& event, const Json& payload, const std::
 }
 
 Outcome HostApp::open_print_window() {
-    if (on_main_thread()) return open_print_window_on_main();
-    auto promise = std::make_shared<std::promise<Outcome>>();
-    auto result = promise->get_future();
-    run_on_main([this, promise] { promise->set_value(open_print_window_on_main()); });
-    return result.get();
-}
-
-Outcome HostApp::open_print_window_on_main() {
     if (find_window(kPrintLabel))
         return Outcome::failure("a window with label `" + std::string(kPrintLabel) +
                                 "` already exists");
@@ -294,14 +290,14 @@ WebKitWebView* HostApp::on_automation_create_view(WebKitAutomationSession*, gpoi
     return main ? main->view : nullptr;
 }
 
-void HostApp::open_dialog(const Json& options, const CallContext& ctx, Reply reply) {
+void HostApp::open_dialog(const Json& options, const std::string& window_label, Reply reply) {
     // Test seam: WebDriver cannot reach the system's file chooser.
     if (const char* answer = std::getenv("TAMAREL_DIALOG_ANSWER")) {
         reply(Outcome::success(*answer ? Json(answer) : Json()));
         return;
     }
     bool directory = options.is_object() && options.value("directory", false);
-    Window* parent = find_window(ctx.window_label);
+    Window* parent = find_window(window_label);
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
         directory ? "Choisir un dossier" : "Choisir un fichier",
         parent ? GTK_WINDOW(parent->window) : nullptr,

@@ -32,7 +32,8 @@ class HostApp {
     // when there is no windowing system.
     Outcome start(int& argc, char**& argv);
 
-    // Registers the commands that need windows: listen, unlisten, openDialog.
+    // Registers the commands that need windows: listen, unlisten, openDialog
+    // and print_notebook.
     void register_window_commands(Dispatcher& dispatcher);
 
     // Opens the main window and runs the loop until the last window closes.
@@ -40,9 +41,6 @@ class HostApp {
 
     // Delivers an event to every listener of every window. Any thread.
     void emit(const std::string& event, const Json& payload, const std::string& sender);
-
-    // Opens the print window. Any thread: a worker waits for the main thread's answer.
-    Outcome open_print_window();
 
   private:
     struct Window {
@@ -58,7 +56,7 @@ class HostApp {
 
     Outcome create_window(const std::string& label, const std::string& uri, const char* title,
                           int width, int height);
-    Outcome open_print_window_on_main();
+    Outcome open_print_window();
     Window* find_window(const std::string& label);
     void deliver(const std::string& event, const Json& payload, const std::string& sender);
     void forget_window(GtkWidget* window);
@@ -76,7 +74,7 @@ class HostApp {
     static WebKitWebView* on_automation_create_view(WebKitAutomationSession* session,
                                                     gpointer self);
 
-    void open_dialog(const Json& options, const CallContext& ctx, Reply reply);
+    void open_dialog(const Json& options, const std::string& window_label, Reply reply);
 
     Dispatcher& dispatcher_;
     const EmbeddedTable& files_;

@@ -1,10 +1,8 @@
 // The native commands as the pages reach them: through the command table.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <future>
-#include <thread>
 
 #include "command_table.h"
 #include "test_support.h"
@@ -27,7 +25,7 @@ TEST(NativeCommands, CheckTheirArgumentsBeforeDoingAnything) {
     TempDir folder;
     write_bytes(folder / "a.jpg", {1, 2, 3});
     Dispatcher dispatcher(1);
-    register_native_commands(dispatcher, HostHooks{});
+    register_native_commands(dispatcher);
     struct Case {
         const char* cmd;
         Json args;
@@ -63,34 +61,21 @@ TEST(NativeCommands, CheckTheirArgumentsBeforeDoingAnything) {
 
 TEST(NativeCommands, AnswerThroughTheTable) {
     Dispatcher dispatcher(1);
-    register_native_commands(dispatcher, HostHooks{});
+    register_native_commands(dispatcher);
     Outcome hash = call(dispatcher, "get_sha256_hash", {{"strToHash", ""}});
     ASSERT_TRUE(hash.ok());
     EXPECT_EQ(hash.value(), "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855");
 }
 
-TEST(NativeCommands, PrintNotebookOpensTheWindowFromAWorker) {
-    std::atomic<int> opened{0};
-    std::thread::id opener;
-    HostHooks hooks;
-    hooks.open_print_window = [&] {
-        opener = std::this_thread::get_id();
-        if (opened++ > 0)
-            return Outcome::failure("a window with label `print-window` already exists");
-        return Outcome::success(true);
-    };
+TEST(NativeCommands, WindowOnlyCommandsSayTheyNeedADisplayInTheRunner) {
     Dispatcher dispatcher(1);
-    register_native_commands(dispatcher, hooks);
-
-    Outcome first = call(dispatcher, "print_notebook", Json::object());
-    ASSERT_TRUE(first.ok()) << first.error();
-    EXPECT_TRUE(first.value().is_null());
-    EXPECT_NE(opener, std::this_thread::get_id());
-
-    Outcome second = call(dispatcher, "print_notebook", Json::object());
-    ASSERT_FALSE(second.ok());
-    EXPECT_EQ(second.error(), "a window with label `print-window` already exists");
-    EXPECT_EQ(opened, 2);
+    register_window_stand_ins(dispatcher);
+    for (std::string name : {"listen", "unlisten", "openDialog", "print_notebook"}) {
+        SCOPED_TRACE(name);
+        Outcome outcome = call(dispatcher, name, {{"event", "x"}});
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.error(), "command " + name + " needs a display");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace tamarel {
+
+// The commands only a window can answer: the windowed host registers each of
+// them, and the command runner registers stand-ins that say a display is needed.
+namespace window_command {
+inline constexpr const char* listen = "listen";
+inline constexpr const char* unlisten = "unlisten";
+inline constexpr const char* open_dialog = "openDialog";
+inline constexpr const char* print_notebook = "print_notebook";
+inline constexpr std::array all{listen, unlisten, open_dialog, print_notebook};
+}  // namespace window_command
+
+// The answer of a window-only command where there is no window.
+inline std::string needs_display(const std::string& command) {
+    return "command " + command + " needs a display";
+}
+
+}  // namespace tamarel
