@@ -2,7 +2,7 @@
 // and one data folder per suite, the data emptied between cases, each case
 // mounting its component with a new store.
 import { flushPromises } from '@vue/test-utils';
-import { vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, vi } from 'vitest';
 import type { Component } from 'vue';
 import { loadConfig } from '@ui/data/config';
 import { defaultSettings } from '@ui/data/constants';
@@ -59,6 +59,20 @@ export async function openViewsFixture(): Promise<ViewsFixture> {
       await host.idle();
       await host.cmd.close();
     },
+  };
+}
+
+/** One fixture for a suite's cases: opened before them, emptied after each, closed at the end. */
+export function useViewsFixture(): () => ViewsFixture {
+  let fixture: ViewsFixture | undefined;
+  beforeAll(async () => {
+    fixture = await openViewsFixture();
+  });
+  afterEach(() => fixture?.reset());
+  afterAll(() => fixture?.close());
+  return () => {
+    if (!fixture) throw new Error('the views fixture is not open yet');
+    return fixture;
   };
 }
 

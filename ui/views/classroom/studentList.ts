@@ -15,7 +15,6 @@ export function splitStudentNames(text: string): string[] {
  * the next, and completes when all are created; the first failure fails it
  * (the pupils already created stay).
  */
-export async function createStudents(database: Database, classroomId: string, names: readonly string[]): Promise<number> {
+export async function createStudents(database: Database, classroomId: string, names: readonly string[]): Promise<void> {
   await Promise.all(names.map((name) => database.createStudent(classroomId, name)));
-  return names.length;
 }

@@ -1,6 +1,6 @@
 // Failures that reach the user: errors announced by any window, and any
 // asynchronous failure that no caller handled.
-import type { App } from 'vue';
+import type { App, Ref } from 'vue';
 import { AppError } from '../../data/AppError';
 import { notifyError } from './notify';
 
@@ -40,4 +40,21 @@ export function installFailureNotifications(app: App, target: Window = window): 
     console.error(error);
     notifyError(failureText(error));
   };
+}
+
+/**
+ * Runs a dialog's `work` with `busy` true meanwhile. A failure is shown and
+ * answers false: the dialog stays as it was, for another try or a cancel.
+ */
+export async function attempt(busy: Ref<boolean>, work: () => Promise<unknown>): Promise<boolean> {
+  busy.value = true;
+  try {
+    await work();
+    return true;
+  } catch (e) {
+    showFailure(e);
+    return false;
+  } finally {
+    busy.value = false;
+  }
 }

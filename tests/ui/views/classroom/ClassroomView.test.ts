@@ -2,36 +2,31 @@
 // The classroom page on the real data layer: what it shows, the pupil and
 // rename dialogs it holds, and archiving or deleting the classroom.
 import { flushPromises } from '@vue/test-utils';
-import { afterAll, afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 import { QLayout, QPageContainer } from 'quasar';
 import { defineComponent, h } from 'vue';
 import { RouterView } from 'vue-router';
 import { BusEvent, useEventBus } from '@ui/state/bus';
 import { NOT_FOUND } from '@ui/state/store';
 import { SMALL_MODEL } from '../../../fixtures/smallModel';
-import { click, openViewsFixture, pageText, type, until, type MountedView, type ViewsFixture } from '../../support/viewsFixture';
+import { click, pageText, type, until, type MountedView, useViewsFixture } from '../../support/viewsFixture';
 
 vi.mock('quasar', () => import('../../support/quasarClient'));
 
-let fx: ViewsFixture;
-beforeAll(async () => {
-  fx = await openViewsFixture();
-});
-afterAll(() => fx.close());
-afterEach(() => fx.reset());
+const fx = useViewsFixture();
 
 // The page as the shell shows it: routed, inside the window's layout.
 const Routed = defineComponent(() => () => h(QLayout, null, () => h(QPageContainer, null, () => h(RouterView))));
 
 async function openPage(id: string): Promise<MountedView> {
-  const view = await fx.mount(Routed);
+  const view = await fx().mount(Routed);
   await view.router.push('/' + id);
   await flushPromises();
   return view;
 }
 
 const shownTexts = (selector: string) => [...document.querySelectorAll(selector)].map((e) => e.textContent?.trim());
-const emittedErrors = () => fx.host.events.emitted.filter((e) => e.event === 'notify-error').map((e) => e.payload);
+const emittedErrors = () => fx().host.events.emitted.filter((e) => e.event === 'notify-error').map((e) => e.payload);
 
 describe('the page', () => {
   test('an address that names no classroom: an empty page, the not-found mark and the message', async () => {
@@ -43,7 +38,7 @@ describe('the page', () => {
   });
 
   test('the group skill buttons come with the first pupil', async () => {
-    const id = await fx.database.createClassroom('Les Grands', 2026, SMALL_MODEL);
+    const id = await fx().database.createClassroom('Les Grands', 2026, SMALL_MODEL);
     const view = await openPage(id);
     await until(() => expect(document.querySelector('.classroom-name')?.textContent).toBe('Les Grands'));
     expect(shownTexts('.student-actions .q-btn')).toEqual(['person_add_altAjouter un élève', "group_addAjouter une liste d'élève"]);
@@ -54,7 +49,7 @@ describe('the page', () => {
       'deleteSupprimer la classe',
     ]);
 
-    await fx.database.createStudent(id, 'Léa');
+    await fx().database.createStudent(id, 'Léa');
     await view.store.updateStudents();
     await flushPromises();
     expect(shownTexts('.skill-actions .q-btn')).toEqual([
@@ -66,7 +61,7 @@ describe('the page', () => {
 
 describe('pupils', () => {
   test('a list with an empty line, Windows line ends and a final line break creates three pupils at once', async () => {
-    const id = await fx.database.createClassroom('Les Grands', 2026, SMALL_MODEL);
+    const id = await fx().database.createClassroom('Les Grands', 2026, SMALL_MODEL);
     const view = await openPage(id);
     await until(() => expect(document.querySelector('.add-students')).not.toBeNull());
     click('.add-students');
@@ -75,9 +70,9 @@ describe('pupils', () => {
     type('.students-list', 'Léa\r\n\r\nAdam \r\nZoé\r\n');
     click('.students-submit');
     await until(() => expect(view.notifications()).toContainEqual({ message: '3 élèves ont été créés', color: 'secondary' }));
-    expect((await fx.sql('SELECT name FROM student ORDER BY name')).map((r) => r.name)).toEqual(['Adam ', 'Léa', 'Zoé']);
+    expect((await fx().sql('SELECT name FROM student ORDER BY name')).map((r) => r.name)).toEqual(['Adam ', 'Léa', 'Zoé']);
     // Each with the classroom's four entries.
-    expect(await fx.sql('SELECT COUNT(*) AS n FROM student_skill')).toEqual([{ n: 12 }]);
+    expect(await fx().sql('SELECT COUNT(*) AS n FROM student_skill')).toEqual([{ n: 12 }]);
     await until(() => expect(view.store.students.map((s) => s.name)).toEqual(['Adam ', 'Léa', 'Zoé']));
     await until(() => expect(document.querySelector('.add-students-dialog')).toBeNull());
 
@@ -87,9 +82,9 @@ describe('pupils', () => {
   });
 
   test('a failing creation ends the busy state and keeps the text; only empty lines do nothing', async () => {
-    const id = await fx.database.createClassroom('Les Grands', 2026, SMALL_MODEL);
+    const id = await fx().database.createClassroom('Les Grands', 2026, SMALL_MODEL);
     const view = await openPage(id);
-    await fx.database.getConnector().execute(
+    await fx().database.getConnector().execute(
       "CREATE TRIGGER refuse_zoe BEFORE INSERT ON student WHEN NEW.name = 'Zoé' BEGIN SELECT RAISE(ABORT, 'refusé'); END",
     );
     try {
@@ -99,26 +94,26 @@ describe('pupils', () => {
       type('.students-list', '\n\n');
       click('.students-submit');
       await flushPromises();
-      await fx.host.idle();
+      await fx().host.idle();
       expect(document.querySelector('.add-students-dialog')).not.toBeNull();
-      expect(await fx.sql('SELECT * FROM student')).toEqual([]);
+      expect(await fx().sql('SELECT * FROM student')).toEqual([]);
 
       type('.students-list', 'Léa\nZoé\n');
       click('.students-submit');
       await until(() => expect(view.notifications().map((n) => n.message)).toContainEqual(expect.stringContaining('refusé')));
-      await fx.host.idle();
+      await fx().host.idle();
       await flushPromises();
       expect(document.querySelector('.students-spinner')).toBeNull();
       expect(document.querySelector('.students-list')?.classList.contains('q-field--disabled')).toBe(false);
       expect(document.querySelector<HTMLTextAreaElement>('.students-list textarea')!.value).toBe('Léa\nZoé\n');
-      expect((await fx.sql('SELECT name FROM student')).map((r) => r.name)).toEqual(['Léa']);
+      expect((await fx().sql('SELECT name FROM student')).map((r) => r.name)).toEqual(['Léa']);
     } finally {
-      await fx.database.getConnector().execute('DROP TRIGGER refuse_zoe');
+      await fx().database.getConnector().execute('DROP TRIGGER refuse_zoe');
     }
   });
 
   test('one pupil: a 3-letter name is flagged and still created, with its notification', async () => {
-    const id = await fx.database.createClassroom('Les Grands', 2026, SMALL_MODEL);
+    const id = await fx().database.createClassroom('Les Grands', 2026, SMALL_MODEL);
     const view = await openPage(id);
     await until(() => expect(document.querySelector('.add-student')).not.toBeNull());
     click('.add-student');
@@ -130,7 +125,7 @@ describe('pupils', () => {
     expect(pageText()).toContain('Le nom ne peut pas être vide');
     click('.name-submit');
     await until(() => expect(view.notifications()).toContainEqual({ message: "L'élève Léo a été créé", color: 'secondary' }));
-    expect(await fx.sql('SELECT name, evaluation FROM student')).toEqual([{ name: 'Léo', evaluation: '' }]);
+    expect(await fx().sql('SELECT name, evaluation FROM student')).toEqual([{ name: 'Léo', evaluation: '' }]);
     await until(() => expect(view.store.students.map((s) => s.name)).toEqual(['Léo']));
 
     // Opened again: emptied.
@@ -139,7 +134,7 @@ describe('pupils', () => {
   });
 
   test('renaming the classroom changes the title and the tab labels at once', async () => {
-    const id = await fx.database.createClassroom('Les Grands', 2026, SMALL_MODEL);
+    const id = await fx().database.createClassroom('Les Grands', 2026, SMALL_MODEL);
     const view = await openPage(id);
     await view.store.updateClassrooms();
     await until(() => expect(document.querySelector('.rename-classroom')).not.toBeNull());
@@ -149,7 +144,7 @@ describe('pupils', () => {
     click('.edit-classroom-name-dialog .name-submit');
     await until(() => expect(document.querySelector('.classroom-name')?.textContent).toBe('Grande section B'));
     await until(() => expect(view.store.classrooms.map((c) => c.name)).toEqual(['Grande section B']));
-    expect(await fx.sql('SELECT name FROM classroom')).toEqual([{ name: 'Grande section B' }]);
+    expect(await fx().sql('SELECT name FROM classroom')).toEqual([{ name: 'Grande section B' }]);
   });
 });
 
@@ -161,8 +156,8 @@ describe('archiving and deleting', () => {
   };
 
   test('archiving goes on to the next active classroom, replacing the address', async () => {
-    const first = await fx.database.createClassroom('Petits', 2026, SMALL_MODEL);
-    const second = await fx.database.createClassroom('Moyens', 2026, SMALL_MODEL);
+    const first = await fx().database.createClassroom('Petits', 2026, SMALL_MODEL);
+    const second = await fx().database.createClassroom('Moyens', 2026, SMALL_MODEL);
     const view = await openPage(first);
     await until(() => expect(document.querySelector('.archive-classroom')).not.toBeNull());
     click('.archive-classroom');
@@ -172,7 +167,7 @@ describe('archiving and deleting', () => {
     click('.confirm-valid');
     await until(() => expect(view.router.currentRoute.value.path).toBe('/' + second));
     expect(window.history.length).toBe(historyBefore);
-    expect(await fx.sql('SELECT name, archived FROM classroom ORDER BY name')).toEqual([
+    expect(await fx().sql('SELECT name, archived FROM classroom ORDER BY name')).toEqual([
       { name: 'Moyens', archived: 0 },
       { name: 'Petits', archived: 1 },
     ]);
@@ -180,8 +175,8 @@ describe('archiving and deleting', () => {
   });
 
   test('deleting the last classroom removes it with its pupils and asks for a new classroom', async () => {
-    const id = await fx.database.createClassroom('Petits', 2026, SMALL_MODEL);
-    await fx.database.createStudent(id, 'Léa');
+    const id = await fx().database.createClassroom('Petits', 2026, SMALL_MODEL);
+    await fx().database.createStudent(id, 'Léa');
     const asked: string[] = [];
     useEventBus().on(BusEvent.CreateClassroom, () => asked.push('create-classroom'));
     const view = await openPage(id);
@@ -189,7 +184,7 @@ describe('archiving and deleting', () => {
     await confirm('.delete-classroom');
     await until(() => expect(asked).toEqual(['create-classroom']));
     for (const table of ['classroom', 'classroom_skill', 'student', 'student_skill']) {
-      expect(await fx.sql(`SELECT * FROM ${table}`), table).toEqual([]);
+      expect(await fx().sql(`SELECT * FROM ${table}`), table).toEqual([]);
     }
     // The page behind the creation dialog stays as it was.
     expect(view.router.currentRoute.value.path).toBe('/' + id);

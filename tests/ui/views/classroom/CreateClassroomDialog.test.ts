@@ -2,21 +2,16 @@
 // The classroom creation assistant on the real data layer: its three steps,
 // the school years of the day, the models, and the classroom it creates.
 import { flushPromises } from '@vue/test-utils';
-import { afterAll, afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 import { BusEvent, useEventBus } from '@ui/state/bus';
 import CreateClassroomDialog from '@ui/views/classroom/CreateClassroomDialog.vue';
 import { schoolYearOptions } from '@ui/views/classroom/schoolYears';
 import { SMALL_MODEL } from '../../../fixtures/smallModel';
-import { click, openViewsFixture, pageText, press, type, until, withText, type ViewsFixture } from '../../support/viewsFixture';
+import { click, pageText, press, type, until, withText, useViewsFixture } from '../../support/viewsFixture';
 
 vi.mock('quasar', () => import('../../support/quasarClient'));
 
-let fx: ViewsFixture;
-beforeAll(async () => {
-  fx = await openViewsFixture();
-});
-afterAll(() => fx.close());
-afterEach(() => fx.reset());
+const fx = useViewsFixture();
 
 test('the school years of a day of 2026 run from 2025/2026 to 2028/2029', () => {
   for (const day of [new Date(2026, 0, 1), new Date(2026, 8, 1), new Date(2026, 11, 31, 23, 59)]) {
@@ -30,7 +25,7 @@ test('the school years of a day of 2026 run from 2025/2026 to 2028/2029', () => 
 });
 
 async function open(props = { cancellable: false }) {
-  const view = await fx.mount(CreateClassroomDialog, props);
+  const view = await fx().mount(CreateClassroomDialog, props);
   await view.router.push('/elsewhere');
   useEventBus().emit(BusEvent.CreateClassroom);
   await until(() => expect(document.querySelector('.create-classroom-dialog')).not.toBeNull());
@@ -90,7 +85,7 @@ describe('steps', () => {
     await until(() => expect(activeStep()).toContain('Modèle des compétences'));
     click('.step-next');
     await until(() => expect(view.router.currentRoute.value.path).not.toBe('/elsewhere'));
-    expect(await fx.sql('SELECT name, startYear, archived FROM classroom')).toEqual([
+    expect(await fx().sql('SELECT name, startYear, archived FROM classroom')).toEqual([
       { name: 'Ma classe', startYear: 2026, archived: 0 },
     ]);
   });
@@ -135,11 +130,11 @@ describe('creation', () => {
     const historyBefore = window.history.length;
     click('.step-next');
     await until(() => expect(view.router.currentRoute.value.path).not.toBe('/elsewhere'));
-    const [classroom] = await fx.sql<{ id: string; name: string; startYear: number }>('SELECT * FROM classroom');
+    const [classroom] = await fx().sql<{ id: string; name: string; startYear: number }>('SELECT * FROM classroom');
     expect(classroom).toMatchObject({ name: 'Les Petits', startYear: new Date().getFullYear() + 1 });
     expect(view.router.currentRoute.value.path).toBe('/' + classroom.id);
     expect(window.history.length).toBe(historyBefore);
-    const depths = await fx.sql<{ depth: number; n: number }>(
+    const depths = await fx().sql<{ depth: number; n: number }>(
       'SELECT depth, COUNT(*) AS n FROM classroom_skill GROUP BY depth ORDER BY depth',
     );
     expect(depths.map((d) => d.depth)).toEqual([0, 1]);
@@ -152,7 +147,7 @@ describe('creation', () => {
   });
 
   test("from an existing classroom's tree; a classroom without skills shows the data layer's message and keeps the built-in models", async () => {
-    const source = await fx.database.createClassroom('Moyens A', 2025, SMALL_MODEL);
+    const source = await fx().database.createClassroom('Moyens A', 2025, SMALL_MODEL);
     const view = await open({ cancellable: true });
     await view.store.updateClassrooms();
     click('.step-next');
@@ -164,13 +159,13 @@ describe('creation', () => {
     click('.step-next');
     await until(() => expect(view.router.currentRoute.value.path).not.toBe('/elsewhere'));
     const created = String(view.router.currentRoute.value.params.classroomId);
-    const tree = (id: string) => fx.sql(`SELECT title, depth, options FROM classroom_skill WHERE classroom = ?1 ORDER BY rowid`, [id]);
+    const tree = (id: string) => fx().sql(`SELECT title, depth, options FROM classroom_skill WHERE classroom = ?1 ORDER BY rowid`, [id]);
     expect(await tree(created)).toEqual(await tree(source));
-    const sharedIds = await fx.sql('SELECT a.id FROM classroom_skill a JOIN classroom_skill b ON a.id = b.id AND a.rowid <> b.rowid');
+    const sharedIds = await fx().sql('SELECT a.id FROM classroom_skill a JOIN classroom_skill b ON a.id = b.id AND a.rowid <> b.rowid');
     expect(sharedIds).toEqual([]);
 
     // A classroom row without a tree cannot be a model.
-    const empty = await fx.database.createClassroom('Vide', 2025, { title: '', skills: [] }).catch(() => null);
+    const empty = await fx().database.createClassroom('Vide', 2025, { title: '', skills: [] }).catch(() => null);
     expect(empty).toBeNull();
     await view.store.updateClassrooms();
     useEventBus().emit(BusEvent.CreateClassroom);
@@ -186,7 +181,7 @@ describe('creation', () => {
     click('.models-from-classrooms');
     // Announced as every AppError is, for the shell to show.
     await until(() =>
-      expect(fx.host.events.emitted).toContainEqual({
+      expect(fx().host.events.emitted).toContainEqual({
         event: 'notify-error',
         payload: expect.stringMatching(/^Impossible d'obtenir les compétences de la classe /),
       }),

@@ -2,38 +2,33 @@
 // The skills editor on the real data layer: every change but a domain's
 // colour reaches each pupil's copy of the tree.
 import { flushPromises } from '@vue/test-utils';
-import { afterAll, afterEach, beforeAll, beforeEach, expect, test, vi } from 'vitest';
+import { beforeEach, expect, test, vi } from 'vitest';
 import { BusEvent, useEventBus } from '@ui/state/bus';
 import SkillsEditor from '@ui/views/classroom/SkillsEditor.vue';
 import { expandAlso, findNode } from '@ui/views/classroom/skillsTree';
 import { SMALL_MODEL } from '../../../fixtures/smallModel';
-import { click, openViewsFixture, pageText, type, until, withText, type ViewsFixture } from '../../support/viewsFixture';
+import { click, pageText, type, until, withText, useViewsFixture } from '../../support/viewsFixture';
 
 vi.mock('quasar', () => import('../../support/quasarClient'));
 
-let fx: ViewsFixture;
-beforeAll(async () => {
-  fx = await openViewsFixture();
-});
-afterAll(() => fx.close());
-afterEach(() => fx.reset());
+const fx = useViewsFixture();
 
 let classroom: string;
 let pupils: string[];
 beforeEach(async () => {
-  classroom = await fx.database.createClassroom('Les Grands', 2026, SMALL_MODEL);
-  pupils = [await fx.database.createStudent(classroom, 'Léa'), await fx.database.createStudent(classroom, 'Zoé')];
+  classroom = await fx().database.createClassroom('Les Grands', 2026, SMALL_MODEL);
+  pupils = [await fx().database.createStudent(classroom, 'Léa'), await fx().database.createStudent(classroom, 'Zoé')];
 });
 
 async function openEditor() {
-  const view = await fx.mount(SkillsEditor, { classroomId: classroom });
+  const view = await fx().mount(SkillsEditor, { classroomId: classroom });
   click('.manage-skills');
   await until(() => expect(document.querySelector('.skills-tree')?.textContent).toContain('Langage'));
   return view;
 }
 
 const skillId = async (title: string) =>
-  String((await fx.sql('SELECT id FROM classroom_skill WHERE title = ?1', [title]))[0].id);
+  String((await fx().sql('SELECT id FROM classroom_skill WHERE title = ?1', [title]))[0].id);
 
 /** Selects the entry that reads `title` in the tree. */
 async function select(title: string) {
@@ -82,7 +77,7 @@ test('a skill added under a main skill reaches every pupil, not validated, last 
 
   const id = await skillId('Chanter');
   for (const pupil of pupils) {
-    const rows = await fx.sql<{ id: string; title: string; data: string }>(
+    const rows = await fx().sql<{ id: string; title: string; data: string }>(
       "SELECT id, title, data FROM student_skill WHERE student = ?1 AND parent = ?2 ORDER BY position",
       [pupil, await skillId('Oral')],
     );
@@ -106,10 +101,10 @@ test("renaming reaches every pupil; a domain's colour changes the classroom's ro
   click('.skill-save');
   await until(() => expect(document.querySelector('.domain-node')?.textContent?.trim()).toBe('Langage oral'));
   const id = await skillId('Langage oral');
-  expect(await fx.sql('SELECT options FROM classroom_skill WHERE id = ?1', [id])).toEqual([
+  expect(await fx().sql('SELECT options FROM classroom_skill WHERE id = ?1', [id])).toEqual([
     { options: '{"icon":"fa-solid fa-comment","color":"#00AA00"}' },
   ]);
-  expect(await fx.sql('SELECT title, data FROM student_skill WHERE id = ?1', [id])).toEqual([
+  expect(await fx().sql('SELECT title, data FROM student_skill WHERE id = ?1', [id])).toEqual([
     { title: 'Langage oral', data: '{"color":"#C40000","icon":"fa-solid fa-comment"}' },
     { title: 'Langage oral', data: '{"color":"#C40000","icon":"fa-solid fa-comment"}' },
   ]);
@@ -120,7 +115,7 @@ test("renaming reaches every pupil; a domain's colour changes the classroom's ro
   await flushPromises();
   expect(pageText()).toContain('Le nom ne peut pas être vide');
   click('.skill-save');
-  await until(async () => expect(await fx.sql("SELECT COUNT(*) AS n FROM student_skill WHERE title = ''")).toEqual([{ n: 2 }]));
+  await until(async () => expect(await fx().sql("SELECT COUNT(*) AS n FROM student_skill WHERE title = ''")).toEqual([{ n: 2 }]));
 });
 
 test('deleting a main skill removes it and its skills from the classroom and every pupil', async () => {
@@ -132,33 +127,33 @@ test('deleting a main skill removes it and its skills from the classroom and eve
   expect([...document.querySelectorAll('.confirm-dialog .q-btn')].map((b) => b.textContent?.trim())).toEqual(['Annuler', 'Valider']);
   click('.confirm-valid');
   await until(() => expect(document.querySelector('.skills-tree')?.textContent).not.toContain('Oral'));
-  expect((await fx.sql('SELECT title FROM classroom_skill')).map((r) => r.title)).toEqual(['Langage']);
-  expect((await fx.sql('SELECT title FROM student_skill')).map((r) => r.title)).toEqual(['Langage', 'Langage']);
+  expect((await fx().sql('SELECT title FROM classroom_skill')).map((r) => r.title)).toEqual(['Langage']);
+  expect((await fx().sql('SELECT title FROM student_skill')).map((r) => r.title)).toEqual(['Langage', 'Langage']);
   expect(document.querySelector('.skill-form')).toBeNull();
 });
 
 test('"skill-added" reloads the tree; a failing change keeps the form for another try', async () => {
   await openEditor();
-  await fx.database.addSkillToClassroomAndStudents(await skillId('Oral'), 'Rapide');
+  await fx().database.addSkillToClassroomAndStudents(await skillId('Oral'), 'Rapide');
   useEventBus().emit(BusEvent.SkillAdded);
   await expand('Langage');
   await expand('Oral');
   await until(() => expect(document.querySelector('.skills-tree')?.textContent).toContain('Rapide'));
 
   await select('Parler');
-  await fx.database.getConnector().execute(
+  await fx().database.getConnector().execute(
     "CREATE TRIGGER refuse_rename BEFORE UPDATE ON classroom_skill BEGIN SELECT RAISE(ABORT, 'refusé'); END",
   );
   try {
     type('.skill-name', 'Dire');
     click('.skill-save');
-    await until(() => expect(fx.host.calls.some((c) => c.cmd.includes('execute') && JSON.stringify(c.args).includes('Dire'))).toBe(true));
-    await fx.host.idle();
+    await until(() => expect(fx().host.calls.some((c) => c.cmd.includes('execute') && JSON.stringify(c.args).includes('Dire'))).toBe(true));
+    await fx().host.idle();
     await flushPromises();
     expect(document.querySelector<HTMLTextAreaElement>('.skill-name textarea')?.value).toBe('Dire');
     expect(document.querySelector('.skills-tree')?.textContent).toContain('Parler');
   } finally {
-    await fx.database.getConnector().execute('DROP TRIGGER refuse_rename');
+    await fx().database.getConnector().execute('DROP TRIGGER refuse_rename');
   }
 });
 
