@@ -24,6 +24,24 @@ const char* level_name(int level) {
     }
 }
 
+// A record is one line: a line break inside a text would start what reads
+// as a record of its own, so breaks are written as the two characters of
+// their C escape.
+std::string one_line(const std::string& text) {
+    if (text.find_first_of("\r\n") == std::string::npos) return text;
+    std::string escaped;
+    escaped.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '\n')
+            escaped += "\\n";
+        else if (c == '\r')
+            escaped += "\\r";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 }  // namespace
 
 bool start(const std::string& log_dir) {
@@ -49,7 +67,8 @@ std::string format_line(long long unix_seconds, int level, const std::string& ta
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d][%02d:%02d:%02d]", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return std::string(stamp) + "[" + level_name(level) + "][" + target + "] " + message;
+    return std::string(stamp) + "[" + level_name(level) + "][" + one_line(target) + "] " +
+           one_line(message);
 }
 
 void write(int level, const std::string& target, const std::string& message) {

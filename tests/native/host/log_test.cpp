@@ -23,6 +23,10 @@ TEST(LogLine, FormatIsUtcDateTimeLevelTargetMessage) {
         {946684800 + 3600 * 9 + 60 * 5 + 7, log::debug, "", "m",
          "[2000-01-01][09:05:07][DEBUG][] m"},
         {4102444800, log::trace, "z", "far", "[2100-01-01][00:00:00][TRACE][z] far"},
+        // A line break would forge a record of its own: it is written escaped.
+        {0, log::error, "webview", "a\n[2099-01-01][00:00:00][ERROR][fake] forged",
+         "[1970-01-01][00:00:00][ERROR][webview] a\\n[2099-01-01][00:00:00][ERROR][fake] forged"},
+        {0, log::warn, "t\r\n[x]", "one\r\ntwo\n", "[1970-01-01][00:00:00][WARN][t\\r\\n[x]] one\\r\\ntwo\\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
