@@ -20,8 +20,10 @@ std::string not_connected(const std::string& path) { return "Not connected to " 
 
 Outcome DbInstances::open(const std::string& path, const OpenOptions& options) {
     // SQLite reads the name up to its first NUL: such a text would open a
-    // different file than the one it is registered under.
-    if (path.find('\0') != std::string::npos)
+    // different file than the one it is registered under. An empty name opens
+    // a private temporary database whose data vanishes with the connection,
+    // which no caller means.
+    if (path.empty() || path.find('\0') != std::string::npos)
         return Outcome::failure(sqlite3_errstr(SQLITE_CANTOPEN));
 
     // The registry lock serialises every use of a connection, so SQLite's own

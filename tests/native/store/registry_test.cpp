@@ -44,6 +44,21 @@ TEST_F(RegistryTest, OpenInAMissingDirectoryFailsAndRegistersNothing) {
     EXPECT_EQ(store.select(path, "SELECT 1", Json::array()).error(), "Not connected to " + path);
 }
 
+// Names that would open some other database than the file they name: an
+// empty one is SQLite's private temporary database, whose data vanishes.
+TEST_F(RegistryTest, OpenRefusesNamesThatNameNoFile) {
+    const std::string nul = path_in_dir("a") + std::string(1, '\0') + "b.sqlite";
+    for (const std::string& path : {std::string(), nul}) {
+        SCOPED_TRACE(path.size());
+        Outcome out = store.open(path, {});
+        ASSERT_FALSE(out.ok());
+        EXPECT_EQ(out.error(), "unable to open database file");
+        EXPECT_EQ(store.execute(path, "CREATE TABLE t (v)", Json::array()).error(),
+                  "Not connected to " + path);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path_in_dir("a")));
+}
+
 TEST_F(RegistryTest, FailedReopenKeepsTheOlderConnection) {
     std::filesystem::create_directory(dir / "sub");
     const std::string path = path_in_dir("sub/db.sqlite");
