@@ -6,40 +6,11 @@
 
 #include <cerrno>
 #include <random>
-#include <system_error>
 
 namespace tamarel {
 
-std::string system_error_text(int error_number) {
-    return std::generic_category().message(error_number);
-}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-FileHandle::~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-int FileHandle::release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
 FileStream::~FileStream() {
     if (stream_) std::fclose(stream_);
-}
-
-Result<FileHandle> open_for_reading(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Result<FileHandle>::failure(system_error_text(errno));
-    return FileHandle(fd);
 }
 
 Status copy_contents(int from, int to) {

@@ -5,28 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "regular_file.h"
 #include "result.h"
 
 namespace tamarel {
-
-// The system's description of an errno value, as the user sees it.
-std::string system_error_text(int error_number);
-
-// An open file descriptor, closed with its owner.
-class FileHandle {
-  public:
-    FileHandle() = default;
-    explicit FileHandle(int fd) : fd_(fd) {}
-    FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
-    FileHandle& operator=(FileHandle&& other) noexcept;
-    ~FileHandle();
-
-    int get() const { return fd_; }
-    int release();
-
-  private:
-    int fd_ = -1;
-};
 
 // A buffered stream over a descriptor, closed with its owner.
 class FileStream {
@@ -42,8 +24,6 @@ class FileStream {
   private:
     std::FILE* stream_ = nullptr;
 };
-
-Result<FileHandle> open_for_reading(const std::string& path);
 
 // Copies everything from the current position of `from` to `to`, in the kernel when it can.
 Status copy_contents(int from, int to);

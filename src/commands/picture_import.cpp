@@ -32,11 +32,10 @@ std::string unknown_format_text(const std::string& path) {
 }
 
 Status copy_keeping_permissions(const std::string& src, const std::string& dest) {
-    auto source = open_for_reading(src);
+    auto source = open_regular_file(src, kMaxPictureBytes);
     if (!source.ok()) return Status::failure(source.error());
     struct stat info;
     if (::fstat(source.value().get(), &info) != 0) return Status::failure(system_error_text(errno));
-    if (S_ISDIR(info.st_mode)) return Status::failure(system_error_text(EISDIR));
 
     auto staged = StagedFile::create(dest);
     if (!staged.ok()) return Status::failure(staged.error());
@@ -49,10 +48,8 @@ Status copy_keeping_permissions(const std::string& src, const std::string& dest)
     return staged.value().commit();
 }
 
-// Copies the source to the temporary copy and opens that copy for decoding.
-Result<FileStream> make_temporary_copy(const std::string& src, const std::string& extension) {
-    auto source = open_for_reading(src);
-    if (!source.ok()) return Result<FileStream>::failure(source.error());
+// Copies the opened source to the temporary copy and opens that copy for decoding.
+Result<FileStream> make_temporary_copy(const FileHandle& source, const std::string& extension) {
 
     const std::string path = temporary_copy_path(extension);
     // A fixed name in a shared folder: whatever is there (another user's
@@ -61,7 +58,7 @@ Result<FileStream> make_temporary_copy(const std::string& src, const std::string
     ::unlink(path.c_str());
     FileHandle copy(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (copy.get() < 0) return Result<FileStream>::failure(system_error_text(errno));
-    Status copied = copy_contents(source.value().get(), copy.get());
+    Status copied = copy_contents(source.get(), copy.get());
     if (!copied.ok()) return Result<FileStream>::failure(copied.error());
     // Decoding reads this very descriptor, not the name, which someone could
     // have replaced in the meantime.
@@ -75,12 +72,16 @@ Result<FileStream> make_temporary_copy(const std::string& src, const std::string
 }
 
 Outcome import_picture(const CopyPictureArgs& args, const std::string& extension) {
+    // Opened first: the orientation is read by name, and only once the name
+    // is known to be a regular file, which cannot block the reader.
+    auto source = open_regular_file(args.src, kMaxPictureBytes);
+    if (!source.ok()) return fail(source.error());
     const auto source_format = picture_format_for_extension(extension);
     const int orientation =
         source_format == PictureFormat::jpeg ? read_exif_orientation(args.src) : 0;
     const Rotation rotation = rotation_for_orientation(orientation);
 
-    auto copy = make_temporary_copy(args.src, extension);
+    auto copy = make_temporary_copy(source.value(), extension);
     if (!copy.ok()) return fail(copy.error());
     if (!source_format) return fail(unknown_format_text(args.src));
     const auto dest_extension = path_extension(args.dest);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,10 @@
 #include "outcome.h"
 
 namespace tamarel {
+
+// The largest source a picture import reads, far above any camera's photo:
+// a bound only a wrong or hostile file reaches.
+inline constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{1} << 30;
 
 struct CopyPictureArgs {
     std::string src;

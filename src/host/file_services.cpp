@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <random>
 
+#include "regular_file.h"
 #include "utf8.h"
 
 namespace tamarel {
@@ -21,26 +22,6 @@ namespace {
 Outcome system_failure(const std::string& what, const std::string& path, int error) {
     return Outcome::failure(what + " " + path + ": " + std::strerror(error));
 }
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now so that a failing close (delayed write errors) is seen.
-    int close() {
-        int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-  private:
-    int fd_;
-};
 
 std::string random_suffix() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
@@ -66,34 +47,43 @@ bool write_all(int fd, const std::string& bytes) {
 }  // namespace
 
 Outcome read_text_file(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return system_failure("failed to open", path, errno);
-    struct stat info {};
-    if (::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode))
-        return system_failure("failed to read", path, EISDIR);
+    auto file = open_regular_file(path, kMaxTextFileBytes);
+    if (!file.ok()) return Outcome::failure("failed to read " + path + ": " + file.error());
     std::string bytes;
     char buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        ssize_t n = ::read(file.value().get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             return system_failure("failed to read", path, errno);
         }
         if (n == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(n));
+        // The file may grow while it is read.
+        if (bytes.size() > kMaxTextFileBytes)
+            return Outcome::failure("failed to read " + path + ": " + too_large_text(kMaxTextFileBytes));
     }
     return Outcome::success(to_valid_utf8(bytes));
 }
 
 Outcome write_file(const std::string& path, const std::string& bytes) {
-    // Writing through a symbolic link replaces the file it points to, not the link.
-    std::error_code ec;
     fs::path target(path);
-    if (fs::is_symlink(target, ec)) {
-        auto resolved = fs::canonical(target, ec);
-        if (!ec) target = resolved;
-    }
     if (target.filename().empty()) return system_failure("failed to write", path, EISDIR);
+    // Writing through a symbolic link replaces the file it points to, not the
+    // link; a link that points nowhere is refused rather than replaced.
+    struct stat existing {};
+    const bool replaces = ::lstat(target.c_str(), &existing) == 0;
+    if (replaces && S_ISLNK(existing.st_mode)) {
+        std::error_code ec;
+        target = fs::canonical(target, ec);
+        if (ec) return Outcome::failure("failed to write " + path + ": " + ec.message());
+        if (::stat(target.c_str(), &existing) != 0) return system_failure("failed to write", path, errno);
+    }
+    // Renaming over a FIFO, a device or a directory would replace it with a
+    // plain file: only a regular file is ever replaced.
+    if (replaces && S_ISDIR(existing.st_mode)) return system_failure("failed to write", path, EISDIR);
+    if (replaces && !S_ISREG(existing.st_mode))
+        return Outcome::failure("failed to write " + path + ": not a regular file");
     fs::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
 
@@ -106,21 +96,18 @@ Outcome write_file(const std::string& path, const std::string& bytes) {
         if (raw_fd < 0 && errno != EEXIST) break;
     }
     if (raw_fd < 0) return system_failure("failed to write", path, errno);
-    FileDescriptor fd(raw_fd);
+    FileHandle fd(raw_fd);
 
     auto abandon = [&](int error) {
         ::unlink(temp.c_str());
         return system_failure("failed to write", path, error);
     };
     // A replaced file keeps its permissions.
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode)) return abandon(EISDIR);
-        ::fchmod(fd.get(), existing.st_mode & 07777);
-    }
+    if (replaces) ::fchmod(fd.get(), existing.st_mode & 07777);
     if (!write_all(fd.get(), bytes)) return abandon(errno);
     if (::fsync(fd.get()) != 0) return abandon(errno);
-    if (fd.close() != 0) return abandon(errno);
+    // Closed now so that a failing close (delayed write errors) is seen.
+    if (::close(fd.release()) != 0) return abandon(errno);
     if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(errno);
     return Outcome::success();
 }

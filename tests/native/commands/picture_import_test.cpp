@@ -281,6 +281,52 @@ TEST_F(PictureImportTest, WithoutResizeCopiesTheBytesAndPermissions) {
     EXPECT_FALSE(fs::exists(folder / "other.jpg"));
 }
 
+// A FIFO would block the import for ever and a device would never end (or
+// fill the disk): only regular files are read, with or without resizing.
+TEST_F(PictureImportTest, ReadsOnlyRegularFiles) {
+    const std::string fifo = folder / "pipe.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(folder.path() / "album.jpg");
+    struct Case {
+        std::string src;
+        bool resize;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {fifo, false, "Error not a regular file"},
+        {fifo, true, "Error not a regular file"},
+        {"/dev/zero", false, "Error not a regular file"},
+        {folder / "album.jpg", false, "Error Is a directory"},
+        {folder / "album.jpg", true, "Error Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.src + (c.resize ? " resized" : " copied"));
+        ::testing::internal::CaptureStdout();
+        Outcome outcome = import(c.src, folder / "out.jpg", c.resize);
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.error(), c.expected);
+        EXPECT_EQ(written({"pipe.jpg", "album.jpg"}), std::vector<std::string>{});
+        EXPECT_TRUE(fs::is_empty(tmp.path()));
+    }
+}
+
+TEST_F(PictureImportTest, RefusesASourceLargerThanAnyPhotograph) {
+    const std::string src = folder / "huge.jpg";
+    write_bytes(src, jpeg_file(quarters_picture({10, 10})));
+    // Sparse: the size is there without the bytes.
+    fs::resize_file(src, kMaxPictureBytes + 1);
+    for (bool resize : {false, true}) {
+        SCOPED_TRACE(resize);
+        ::testing::internal::CaptureStdout();
+        Outcome outcome = import(src, folder / "out.jpg", resize);
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.error(), "Error the file is larger than 1073741824 bytes");
+        EXPECT_EQ(written({"huge.jpg"}), std::vector<std::string>{});
+    }
+}
+
 TEST(PathExtension, TakesTheTextAfterTheLastPointOfTheLastComponent) {
     struct Case {
         const char* path;

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include "file_services.h"
 #include "host_test_support.h"
 
 namespace tamarel::testing {
@@ -85,6 +87,64 @@ TEST_F(FileServices, ReadFailures) {
         Outcome o = call("readTextFile", {{"path", path.string()}});
         ASSERT_FALSE(o.ok());
         EXPECT_NE(o.error().find(path.string()), std::string::npos) << o.error();
+    }
+}
+
+// A FIFO would block the reader for ever and a device would fill memory:
+// only regular files are read, and only up to the bound.
+TEST_F(FileServices, ReadsOnlyRegularFilesOfBoundedSize) {
+    const fs::path fifo = root_ / "pipe.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path huge = root_ / "huge.json";
+    write_bytes(huge, "{}");
+    fs::resize_file(huge, kMaxTextFileBytes + 1);  // sparse
+    struct Case {
+        fs::path path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {fifo, "failed to read " + fifo.string() + ": not a regular file"},
+        {"/dev/zero", "failed to read /dev/zero: not a regular file"},
+        {huge, "failed to read " + huge.string() + ": the file is larger than 67108864 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        Outcome o = call("readTextFile", {{"path", c.path.string()}});
+        ASSERT_FALSE(o.ok());
+        EXPECT_EQ(o.error(), c.expected);
+    }
+    fs::resize_file(huge, kMaxTextFileBytes);
+    Outcome at_bound = call("readTextFile", {{"path", huge.string()}});
+    ASSERT_TRUE(at_bound.ok()) << at_bound.error();
+    EXPECT_EQ(at_bound.value().get_ref<const std::string&>().size(), kMaxTextFileBytes);
+}
+
+// Renaming over a FIFO, a device or a dangling link would replace it with a
+// plain file (run as root, over /dev/zero itself).
+TEST_F(FileServices, WriteRefusesATargetThatIsNotARegularFile) {
+    const fs::path fifo = root_ / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path dangling = root_ / "dangling.json";
+    fs::create_symlink(root_ / "absent" / "target.json", dangling);
+    const fs::path link_to_fifo = root_ / "to-pipe";
+    fs::create_symlink(fifo, link_to_fifo);
+    std::vector<fs::path> targets = {fifo, dangling, link_to_fifo};
+    // A device node of our own, where the system lets us make one.
+    const fs::path device = root_ / "zero";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0) targets.push_back(device);
+    const std::vector<std::string> before = tree();
+    for (const fs::path& target : targets) {
+        SCOPED_TRACE(target.string());
+        Outcome o = call("writeFile", {{"path", target.string()}, {"contents", bytes_of("x")}});
+        ASSERT_FALSE(o.ok());
+        EXPECT_EQ(o.error().rfind("failed to write " + target.string() + ": ", 0), 0u) << o.error();
+    }
+    EXPECT_EQ(tree(), before);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_TRUE(fs::is_symlink(link_to_fifo));
+    if (fs::exists(device)) {
+        EXPECT_TRUE(fs::is_character_file(device));
     }
 }
 

@@ -1,0 +1,54 @@
+#include "regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace tamarel {
+
+std::string system_error_text(int error_number) {
+    return std::generic_category().message(error_number);
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+FileHandle::~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int FileHandle::release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+std::string too_large_text(std::uint64_t max_bytes) {
+    return "the file is larger than " + std::to_string(max_bytes) + " bytes";
+}
+
+Result<FileHandle> open_regular_file(const std::string& path, std::uint64_t max_bytes) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer before the type
+    // can even be checked.
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0) return Result<FileHandle>::failure(system_error_text(errno));
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) return Result<FileHandle>::failure(system_error_text(errno));
+    if (S_ISDIR(info.st_mode)) return Result<FileHandle>::failure(system_error_text(EISDIR));
+    if (!S_ISREG(info.st_mode)) return Result<FileHandle>::failure("not a regular file");
+    if (static_cast<std::uint64_t>(info.st_size) > max_bytes)
+        return Result<FileHandle>::failure(too_large_text(max_bytes));
+    int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+    return file;
+}
+
+}  // namespace tamarel
