@@ -3,7 +3,7 @@
 // notification), so a caller that catches and drops it has still told the user.
 import { emit } from '../host/events';
 import { log } from '../host/log';
-import { NOTIFY_ERROR_EVENT } from './constants';
+import { NOTIFY_ERROR_EVENT, NOTIFY_LASTING_ERROR_EVENT } from './constants';
 
 export enum LogLevel {
   Trace = 1,
@@ -49,15 +49,56 @@ export function callerLocation(stack: string | undefined, skip = 0): string {
   return UNKNOWN_LOCATION;
 }
 
+export interface AppErrorOptions {
+  /**
+   * Shown until the teacher closes it rather than for a few seconds: for a
+   * fault the teacher has to act upon, such as a damaged file kept aside.
+   */
+  lasting?: boolean;
+}
+
+// Neither is waited for: the error must reach its caller at once, and a
+// failing log or notification must not hide the error itself.
+function logAndShow(message: string, location: string, lasting: boolean): void {
+  log(LogLevel.Error, message, location).catch((e) => console.error('log:', e));
+  const event = lasting ? NOTIFY_LASTING_ERROR_EVENT : NOTIFY_ERROR_EVENT;
+  emit(event, message).catch((e) => console.error(`${event}:`, e));
+}
+
 export class AppError extends Error {
-  constructor(message: string) {
+  constructor(message: string, options: AppErrorOptions = {}) {
     super(message);
     this.name = 'AppError';
     // A stack of its own: this.stack starts with the message, which may hold anything.
-    const location = callerLocation(new Error().stack, 1);
-    // Neither is waited for: the error must reach its caller at once, and a
-    // failing log or notification must not hide the error itself.
-    log(LogLevel.Error, message, location).catch((e) => console.error('log:', e));
-    emit(NOTIFY_ERROR_EVENT, message).catch((e) => console.error('notify-error:', e));
+    logAndShow(message, callerLocation(new Error().stack, 1), options.lasting ?? false);
   }
+}
+
+/**
+ * Logs and shows, until the teacher closes it, a message about a fault that
+ * the program has worked around, so that nothing fails.
+ */
+export function reportLasting(message: string): void {
+  logAndShow(message, callerLocation(new Error().stack, 1), true);
+}
+
+/** The text of a failure for the log: an error's message, or the host's error text itself. */
+export function failureMessage(failure: unknown): string {
+  if (failure instanceof Error) return failure.message;
+  if (typeof failure === 'string') return failure;
+  try {
+    return JSON.stringify(failure) ?? String(failure);
+  } catch {
+    return String(failure);
+  }
+}
+
+/**
+ * Logs a failure the teacher is told about in other words, with the system's
+ * own text, which the teacher's message leaves out.
+ */
+export function logFailure(what: string, failure: unknown): void {
+  console.error(what, failure);
+  const location = callerLocation(new Error().stack, 1);
+  log(LogLevel.Error, `${what}: ${failureMessage(failure)}`, location).catch((e) => console.error('log:', e));
 }

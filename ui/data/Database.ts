@@ -20,6 +20,7 @@ import {
   INSERT_SCHEMA_VERSION,
   INSERT_STUDENT_SKILL,
   SCHEMA_VERSION,
+  SCHEMA_TABLES,
   SCHEMA_VERSION_KEY,
   STUDENT_SKILL_TABLE_EXISTS,
 } from './schema';
@@ -139,6 +140,27 @@ export class Database {
     await this.execute(CREATE_STUDENT_TABLE);
     await this.execute(CREATE_STUDENT_SKILL_TABLE);
     await this.execute(CREATE_STUDENT_SKILL_POSITION_INDEX);
+  }
+
+  /**
+   * Tells a new database file, which holds no table at all (an empty file
+   * is one), from one that holds every table of the schema. Fails with
+   * SQLite's own text when the file is not a sound database (not one at
+   * all, or cut short), and names the tables that a partial schema lacks.
+   * Reads only: a damaged file is left exactly as it was found.
+   */
+  async checkSchema(): Promise<'new' | 'ready'> {
+    // A file cut short can still show its first page, where the table list
+    // lives: only a walk over every page finds the missing ones.
+    const check = await this.select<Record<string, unknown>>('PRAGMA quick_check(1)');
+    const verdict = check.map((row) => Object.values(row)[0]);
+    if (verdict.length !== 1 || verdict[0] !== 'ok') throw new Error(`quick_check: ${verdict.join('; ')}`);
+    const rows = await this.select<{ name: string }>("SELECT name FROM sqlite_master WHERE type = 'table'");
+    if (rows.length === 0) return 'new';
+    const present = new Set(rows.map((row) => row.name));
+    const missing = SCHEMA_TABLES.filter((table) => !present.has(table));
+    if (missing.length > 0) throw new Error(`missing tables: ${missing.join(', ')}`);
+    return 'ready';
   }
 
   // ---- Classrooms -------------------------------------------------------

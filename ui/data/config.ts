@@ -3,7 +3,7 @@
 // when there is none, import the legacy store once and load the settings.
 import { exists, readTextFile, renameFile } from '../host/fs';
 import { appConfigDir, join } from '../host/path';
-import { AppError } from './AppError';
+import { AppError, logFailure, reportLasting } from './AppError';
 import {
   CONFIG_FILE,
   DATABASE_FILE,
@@ -28,8 +28,48 @@ export interface ConfigStore {
 
 const INIT_FAILED = "Impossible d'initialiser la configuration";
 
+function keptAside(file: string, kept: string, folder: string, consequence: string): string {
+  return `Le fichier ${file} était endommagé : il a été mis de côté sous le nom « ${kept} » dans le dossier « ${folder} ». ${consequence}`;
+}
+
+function notKeptAside(file: string, folder: string): string {
+  return `Le fichier ${file} du dossier « ${folder} » est endommagé et n'a pas pu être mis de côté : Tamarel ne l'a pas remplacé.`;
+}
+
+function damagedDatabase(folder: string): string {
+  return `Le fichier de données ${DATABASE_FILE} du dossier « ${folder} » est endommagé : Tamarel ne peut pas l'utiliser et n'y a rien écrit. Remplacez-le par une sauvegarde, puis relancez Tamarel.`;
+}
+
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/** What reading a JSON file of the program found: its value, or why there is none. */
+type JsonRead = { value: unknown } | { fault: unknown };
+
+async function readJson(path: string): Promise<JsonRead> {
+  try {
+    return { value: JSON.parse(await readTextFile(path)) };
+  } catch (e) {
+    return { fault: e };
+  }
+}
+
+/**
+ * Moves a damaged file of the program aside, so that the defaults written
+ * after it never replace what the teacher had; says so until the teacher
+ * closes the message. Fails, after saying so, when the file cannot be moved.
+ */
+async function keepDamagedFile(folder: string, file: string, fault: unknown, consequence: string): Promise<void> {
+  logFailure(`${file} in ${folder} is damaged`, fault);
+  let kept: string;
+  try {
+    kept = await DataFolder.keepDamagedFile(folder, file);
+  } catch (e) {
+    logFailure(`${file} in ${folder} could not be kept aside`, e);
+    throw new AppError(notKeptAside(file, folder), { lasting: true });
+  }
+  reportLasting(keptAside(file, kept, folder, consequence));
 }
 
 /**
@@ -44,70 +84,90 @@ export async function loadConfig(store: ConfigStore): Promise<void> {
   try {
     firstRun = await readConfiguration(store, appDir);
   } catch (e) {
-    console.error(e);
-    throw new AppError(INIT_FAILED);
+    failStartUp(e);
   }
   try {
     await openDataFolder(store, firstRun);
   } catch (e) {
-    console.error(e);
-    throw new AppError(INIT_FAILED);
+    failStartUp(e);
   }
+}
+
+// An AppError has logged its own message; any other failure is logged here
+// with the system's text, which the teacher's message leaves out.
+function failStartUp(failure: unknown): never {
+  if (!(failure instanceof AppError)) logFailure('start-up failed', failure);
+  throw new AppError(INIT_FAILED);
 }
 
 /** Settles the store's data path; tells whether this is a first run. */
 async function readConfiguration(store: ConfigStore, appDir: string): Promise<boolean> {
   const configPath = await join(appDir, CONFIG_FILE);
-  let config: unknown;
-  try {
-    config = JSON.parse(await readTextFile(configPath));
-  } catch {
-    config = undefined;
-  }
-  // A file that is missing, unreadable or not a JSON object starts afresh.
-  // So does an unusable data path: an empty one would put the database at
-  // the root of the file system.
-  if (!isRecord(config) || ('dataPath' in config && (typeof config.dataPath !== 'string' || config.dataPath === ''))) {
+  if (!(await exists(configPath))) {
     await setUpFirstRun(store);
     return true;
   }
-  if (typeof config.dataPath === 'string') {
+  const read = await readJson(configPath);
+  const config = 'value' in read ? read.value : undefined;
+  if (isRecord(config) && typeof config.dataPath === 'string' && config.dataPath !== '') {
     store.setDataPath(config.dataPath);
     return false;
   }
-  // An older version kept all its data in "config.json": it becomes the
-  // legacy store, imported below, and "config.json" points at this folder.
+  if (isRecord(config) && !('dataPath' in config)) {
+    await convertLegacyLayout(store, appDir, configPath);
+    return false;
+  }
+  // Unreadable, cut short, or naming no usable folder (an empty path would
+  // put the database at the root of the file system): the configured folder
+  // cannot be known, so the program starts afresh in this folder, the
+  // damaged file kept for whoever can mend it.
+  const fault = 'fault' in read ? read.fault : `no usable data path in ${JSON.stringify(config)}`;
+  await keepDamagedFile(
+    appDir,
+    CONFIG_FILE,
+    fault,
+    "Tamarel utilise le dossier de données par défaut ; si vos données sont ailleurs, choisissez leur dossier dans les paramètres.",
+  );
+  await setUpFirstRun(store);
+  return true;
+}
+
+// An older version kept all its data in "config.json": it becomes the
+// legacy store, imported later, and "config.json" points at this folder.
+async function convertLegacyLayout(store: ConfigStore, appDir: string, configPath: string): Promise<void> {
   try {
     await renameFile(configPath, await join(appDir, LEGACY_STORE_FILE));
     store.setDataPath(await DataFolder.initConfigFile());
   } catch (e) {
-    console.error(e);
+    logFailure(`moving ${CONFIG_FILE} to ${LEGACY_STORE_FILE}`, e);
     throw new AppError('Impossible de déplacer le fichier config.json');
   }
-  return false;
 }
 
 // The data folder is the application configuration directory itself, which
-// DataFolder still holds.
+// DataFolder still holds. A "settings.json" already there (a damaged
+// "config.json" brought the program here) is the teacher's and is read
+// later, never replaced by the defaults.
 async function setUpFirstRun(store: ConfigStore): Promise<void> {
   try {
     await DataFolder.createDirectory(PICTURES_DIR);
   } catch (e) {
-    console.error(e);
+    logFailure(`creating the ${PICTURES_DIR} directory`, e);
     throw new AppError('Problème dans la création du répertoire de base.');
   }
   let dataPath: string;
   try {
     dataPath = await DataFolder.initConfigFile();
   } catch (e) {
-    console.error(e);
+    logFailure(`writing ${CONFIG_FILE}`, e);
     throw new AppError("Problème d'initialisation du fichier de config.json");
   }
   store.setDataPath(dataPath);
+  if (await exists(await join(dataPath, SETTINGS_FILE))) return;
   try {
     await DataFolder.initSettingsFile(dataPath);
   } catch (e) {
-    console.error(e);
+    logFailure(`writing ${SETTINGS_FILE}`, e);
     throw new AppError("Problème d'initialisation du fichier settings.json");
   }
   store.setSettings(defaultSettings());
@@ -136,32 +196,51 @@ async function openDataFolder(store: ConfigStore, firstRun: boolean): Promise<vo
     }
   }
 
-  const databasePath = await Database.initPath(folder);
-  if (!(await exists(databasePath))) {
-    const database = await Database.get();
-    await database.createSchema();
-  }
+  await Database.initPath(folder);
+  await openDatabase(folder);
 
   if (legacyClassrooms !== undefined && legacyClassrooms !== null) {
     await importLegacyClassrooms(legacyClassrooms);
   }
 
+  await loadSettings(store, folder);
+}
+
+/**
+ * Opens "data.sqlite", SQLite making it when it is missing, and gives a file
+ * without any table (new, or empty) the schema. A file that is not a sound
+ * database, or lacks part of the schema, is left untouched: the teacher is
+ * told where it is, and the start stops there, before anything offers to
+ * create data on top of it.
+ */
+async function openDatabase(folder: string): Promise<void> {
+  const database = await Database.get();
+  let state: 'new' | 'ready';
+  try {
+    state = await database.checkSchema();
+  } catch (e) {
+    logFailure(`${DATABASE_FILE} in ${folder} is damaged`, e);
+    throw new AppError(damagedDatabase(folder), { lasting: true });
+  }
+  if (state === 'new') await database.createSchema();
+}
+
+async function loadSettings(store: ConfigStore, folder: string): Promise<void> {
   const settingsPath = await join(folder, SETTINGS_FILE);
-  if (!firstRun && (await exists(settingsPath))) {
-    let settings: Settings | null;
-    try {
-      settings = completeSettings(JSON.parse(await readTextFile(settingsPath)));
-    } catch {
-      settings = null;
-    }
+  if (await exists(settingsPath)) {
+    const read = await readJson(settingsPath);
+    const settings = 'value' in read ? completeSettings(read.value) : null;
     if (settings) {
       store.setSettings(settings);
       return;
     }
+    const fault = 'fault' in read ? read.fault : `not a settings record: ${JSON.stringify(read.value)}`;
+    await keepDamagedFile(folder, SETTINGS_FILE, fault, 'Les paramètres par défaut sont utilisés.');
   }
-  // Missing or unusable settings: the defaults, written in the background.
+  // Missing settings, or damaged ones now kept aside: the defaults, written
+  // in the background.
   store.setSettings(defaultSettings());
-  DataFolder.initSettingsFile(folder).catch((e) => console.error(e));
+  DataFolder.initSettingsFile(folder).catch((e) => logFailure(`writing ${SETTINGS_FILE}`, e));
 }
 
 /**

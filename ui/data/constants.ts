@@ -11,6 +11,8 @@ export const PICTURES_DIR = 'pictures';
 
 /** Events delivered by the host to every window. */
 export const NOTIFY_ERROR_EVENT = 'notify-error';
+/** Like "notify-error", for a message shown until the teacher closes it. */
+export const NOTIFY_LASTING_ERROR_EVENT = 'notify-lasting-error';
 export const GET_PRINT_DATA_EVENT = 'get-print-data';
 export const PRINT_DATA_EVENT = 'print-data';
 export const SAVE_SETTINGS_EVENT = 'save-settings';

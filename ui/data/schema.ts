@@ -6,6 +6,9 @@
 export const SCHEMA_VERSION_KEY = 'version';
 export const SCHEMA_VERSION = 1;
 
+/** Every table of the schema, in the order in which they are created. */
+export const SCHEMA_TABLES = ['settings', 'classroom', 'classroom_skill', 'student', 'student_skill'] as const;
+
 export const CREATE_SETTINGS_TABLE = `CREATE TABLE IF NOT EXISTS settings (
   id VARCHAR(32) PRIMARY KEY,
   value TEXT

@@ -1,13 +1,23 @@
 // The start-up sequence and the data-folder actions, against the real host
 // services and bridge, each start in a fresh configuration directory.
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  statSync,
+  symlinkSync,
+  truncateSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, onTestFinished, test, vi } from 'vitest';
 import type { ConfigStore } from '@ui/data/config';
 import type { Settings } from '@ui/data/types';
 import { startCmd } from '../support/cmdTransport';
-import { expectShown, shownMessages } from './support';
+import { expectLogged, expectShown, lastingMessages, shownMessages } from './support';
 
 const INIT_FAILED = "Impossible d'initialiser la configuration";
 
@@ -54,6 +64,23 @@ async function start(previous?: { configHome: string }) {
 }
 
 const read = (path: string) => readFileSync(path, 'utf8');
+
+/** The name under which a damaged file is kept today. */
+function keptName(file: string): string {
+  const now = new Date();
+  const two = (n: number) => String(n).padStart(2, '0');
+  return `${file}.endommagé-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
+}
+
+/** Every entry of a folder with its bytes, to tell that nothing was written. */
+function snapshot(folder: string): Record<string, string> {
+  const entries: Record<string, string> = {};
+  for (const name of readdirSync(folder)) {
+    const path = join(folder, name);
+    entries[name] = statSync(path).isDirectory() ? '<dir>' : readFileSync(path).toString('base64');
+  }
+  return entries;
+}
 
 function newFolder(): string {
   return mkdtempSync(join(tmpdir(), 'tamarel-data-'));
@@ -151,15 +178,64 @@ describe('loadConfig', () => {
     expect(next.store.settings.schoolName).toBe('École Maternelle');
   });
 
-  test('an invalid settings.json is replaced by the defaults, without a message', async () => {
+  test.each([
+    ['garbage', '\u0000\u0017#!garbage', 'JSON'],
+    ['empty', '', 'JSON'],
+    ['cut in the middle', '{"schoolName": "École des Lilas", "teacherName": "Mme Du', 'JSON'],
+    ['not a record', '["École des Lilas"]', 'not a settings record'],
+  ])('a settings.json that is %s is kept aside, said so until closed, and the defaults take its place', async (_name, text, systemText) => {
     const folder = newFolder();
     const run = await start();
     writeFileSync(join(run.appDir, 'config.json'), JSON.stringify({ dataPath: folder }));
-    writeFileSync(join(folder, 'settings.json'), '{"schoolName": "École", ');
+    writeFileSync(join(folder, 'settings.json'), text);
     await run.load();
+
+    const kept = keptName('settings.json');
+    expect(read(join(folder, kept))).toBe(text);
     expect(run.store.settings).toEqual(run.defaults);
     await vi.waitFor(() => expect(read(join(folder, 'settings.json'))).toBe(JSON.stringify(run.defaults)));
+    await expectShown(
+      run.cmd,
+      `Le fichier settings.json était endommagé : il a été mis de côté sous le nom « ${kept} » dans le dossier « ${folder}/ ». Les paramètres par défaut sont utilisés.`,
+      { lasting: true },
+    );
     expect(shownMessages(run.cmd)).toEqual([]);
+    await expectLogged(run.cmd, `settings.json in ${folder}/ is damaged: `, systemText);
+  });
+
+  test('a settings.json damaged again the same day is kept under a counted name, the first copy untouched', async () => {
+    const run = await start();
+    await run.load();
+    writeFileSync(join(run.appDir, 'settings.json'), '{"first');
+    await (await start(run)).load();
+    // The defaults that took its place are written in the background.
+    await vi.waitFor(() => expect(read(join(run.appDir, 'settings.json'))).toBe(JSON.stringify(run.defaults)));
+    writeFileSync(join(run.appDir, 'settings.json'), '{"second');
+    const third = await start(run);
+    await third.load();
+    expect(read(join(run.appDir, keptName('settings.json')))).toBe('{"first');
+    expect(read(join(run.appDir, keptName('settings.json') + '-2'))).toBe('{"second');
+    await vi.waitFor(() =>
+      expect(lastingMessages(third.cmd)).toEqual([expect.stringContaining(`« ${keptName('settings.json')}-2 »`)]),
+    );
+  });
+
+  test('a settings.json that cannot be kept aside is not replaced, and start-up fails saying so', async () => {
+    const folder = newFolder();
+    const run = await start();
+    writeFileSync(join(run.appDir, 'config.json'), JSON.stringify({ dataPath: folder }));
+    writeFileSync(join(folder, 'settings.json'), '{"cut');
+    // Every dated name is taken by a non-empty folder, which a rename cannot replace.
+    mkdirSync(join(folder, keptName('settings.json'), 'x'), { recursive: true });
+    const blocked = Array.from({ length: 999 }, (_, i) => keptName('settings.json') + `-${i + 2}`);
+    for (const name of blocked) mkdirSync(join(folder, name));
+    await expect(run.load()).rejects.toThrow(INIT_FAILED);
+    await expectShown(
+      run.cmd,
+      `Le fichier settings.json du dossier « ${folder}/ » est endommagé et n'a pas pu être mis de côté : Tamarel ne l'a pas remplacé.`,
+      { lasting: true },
+    );
+    expect(read(join(folder, 'settings.json'))).toBe('{"cut');
   });
 
   test.each([
@@ -181,17 +257,47 @@ describe('loadConfig', () => {
   // An unusable data path is no configuration either: an empty one would put
   // the database at the root of the file system.
   test.each([
-    ['not JSON', '{"dataPath": "/elsewhere"'],
-    ['not an object', '["/elsewhere"]'],
-    ['an empty data path', '{"dataPath":""}'],
-    ['a data path that is not text', '{"dataPath":["/elsewhere"]}'],
-  ])('a config.json that is %s starts afresh in the configuration directory', async (_name, text) => {
+    ['garbage', '\u0000\u0017#!garbage', 'JSON'],
+    ['empty', '', 'JSON'],
+    ['cut in the middle', '{"dataPath": "/home/enseignante/Tama', 'JSON'],
+    ['not an object', '["/elsewhere"]', 'no usable data path'],
+    ['an empty data path', '{"dataPath":""}', 'no usable data path'],
+    ['a data path that is not text', '{"dataPath":["/elsewhere"]}', 'no usable data path'],
+  ])("a config.json that is %s is kept aside and said so; the fresh start keeps the teacher's settings.json", async (_name, text, systemText) => {
     const run = await start();
+    const teacher = JSON.stringify({ ...run.defaults, schoolName: 'École des Lilas', teacherName: 'Mme Durand', password: 'AB12' });
+    writeFileSync(join(run.appDir, 'settings.json'), teacher);
     writeFileSync(join(run.appDir, 'config.json'), text);
     await run.load();
+
+    const kept = keptName('config.json');
+    expect(read(join(run.appDir, kept))).toBe(text);
     expect(existsSync(join(run.appDir, 'data.json'))).toBe(false);
     expect(run.store.dataPath).toBe(run.appDir);
     expect(read(join(run.appDir, 'config.json'))).toBe(JSON.stringify({ dataPath: run.appDir }));
+    expect(run.store.settings).toEqual(JSON.parse(teacher));
+    await expectShown(
+      run.cmd,
+      `Le fichier config.json était endommagé : il a été mis de côté sous le nom « ${kept} » dans le dossier « ${run.appDir} ». ` +
+        'Tamarel utilise le dossier de données par défaut ; si vos données sont ailleurs, choisissez leur dossier dans les paramètres.',
+      { lasting: true },
+    );
+    expect(shownMessages(run.cmd)).toEqual([]);
+    await expectLogged(run.cmd, `config.json in ${run.appDir} is damaged: `, systemText);
+    // Some time later, nothing has replaced the teacher's settings.
+    await new Promise((r) => setTimeout(r, 200));
+    expect(read(join(run.appDir, 'settings.json'))).toBe(teacher);
+  });
+
+  test('a first run never replaces a data.sqlite already in the configuration directory', async () => {
+    const first = await start();
+    await first.load();
+    await (await first.Database.get()).createClassroom('Petits', 2024, { title: 'ignore', skills: [] });
+    await first.cmd.close();
+    writeFileSync(join(first.appDir, 'config.json'), '{"dataPath');
+    const next = await start(first);
+    await next.load();
+    expect(await next.classroomNames()).toEqual(['Petits']);
   });
 
   test('a configured folder that has vanished fails start-up and creates nothing', async () => {
@@ -217,8 +323,9 @@ describe('loadConfig', () => {
   // Each case puts a directory (or a file) where the start-up must write.
   test.each([
     ['the pictures directory', (dir: string) => writeFileSync(join(dir, 'pictures'), ''), 'Problème dans la création du répertoire de base.'],
-    ['config.json', (dir: string) => mkdirSync(join(dir, 'config.json', 'blocked'), { recursive: true }), "Problème d'initialisation du fichier de config.json"],
-    ['settings.json', (dir: string) => mkdirSync(join(dir, 'settings.json', 'blocked'), { recursive: true }), "Problème d'initialisation du fichier settings.json"],
+    // A link that points nowhere is no file to read, and no file to replace either.
+    ['config.json', (dir: string) => symlinkSync(join(dir, 'absent', 'config.json'), join(dir, 'config.json')), "Problème d'initialisation du fichier de config.json"],
+    ['settings.json', (dir: string) => symlinkSync(join(dir, 'absent', 'settings.json'), join(dir, 'settings.json')), "Problème d'initialisation du fichier settings.json"],
     [
       'the legacy rename',
       (dir: string) => {
@@ -235,6 +342,69 @@ describe('loadConfig', () => {
     await expectShown(run.cmd, INIT_FAILED);
     const shown = shownMessages(run.cmd);
     expect(shown.indexOf(message)).toBeLessThan(shown.indexOf(INIT_FAILED));
+    // The log keeps what the system said, which the message leaves out.
+    await expectLogged(run.cmd, '', 'failed to');
+  });
+});
+
+describe('a damaged data.sqlite', () => {
+  /** A data folder that an earlier start filled with a classroom of pupils, then a start ready to load it. */
+  async function filledFolder() {
+    const folder = newFolder();
+    const first = await start();
+    writeFileSync(join(first.appDir, 'config.json'), JSON.stringify({ dataPath: folder }));
+    await first.load();
+    const database = await first.Database.get();
+    const classroom = await database.createClassroom('Petits', 2024, {
+      title: 'Modèle',
+      skills: [{ title: 'Langage', color: '#C40000', icon: 'fa-solid fa-comment', skills: [{ title: "L'oral", skills: Array.from({ length: 40 }, (_, i) => ({ title: `Compétence ${i} `.repeat(20) })) }] }],
+    });
+    for (let i = 0; i < 6; i++) await database.createStudent(classroom, `Élève ${i}`);
+    await first.cmd.close();
+    return { folder, next: () => start(first) };
+  }
+
+  test('a data.sqlite of no bytes is a new database: it gets the schema, without a message', async () => {
+    const folder = newFolder();
+    writeFileSync(join(folder, 'data.sqlite'), '');
+    const run = await start();
+    writeFileSync(join(run.appDir, 'config.json'), JSON.stringify({ dataPath: folder }));
+    await run.load();
+    expect(await run.classroomNames()).toEqual([]);
+    expect(shownMessages(run.cmd)).toEqual([]);
+    expect(lastingMessages(run.cmd)).toEqual([]);
+  });
+
+  const cases: [string, (path: string, fixture: { next: () => ReturnType<typeof start> }) => Promise<void>, string][] = [
+    ['garbage', async (path) => writeFileSync(path, 'ceci n\'est pas une base de données\n'.repeat(200)), 'file is not a database'],
+    ['cut in the middle', async (path) => truncateSync(path, Math.floor(statSync(path).size / 2 / 4096) * 4096), 'database disk image is malformed'],
+    [
+      'missing one table',
+      async (_path, fixture) => {
+        const run = await fixture.next();
+        await run.load();
+        await (await run.Database.get()).getConnector().execute('DROP TABLE student_skill');
+        await run.cmd.close();
+      },
+      'missing tables: student_skill',
+    ],
+  ];
+  test.each(cases)('a data.sqlite %s is left untouched, said so until closed, and the start stops there', async (_name, damage, systemText) => {
+    const fixture = await filledFolder();
+    const path = join(fixture.folder, 'data.sqlite');
+    await damage(path, fixture);
+    const before = snapshot(fixture.folder);
+    const run = await fixture.next();
+    await expect(run.load()).rejects.toThrow(INIT_FAILED);
+    await expectShown(
+      run.cmd,
+      `Le fichier de données data.sqlite du dossier « ${fixture.folder}/ » est endommagé : Tamarel ne peut pas l'utiliser et n'y a rien écrit. Remplacez-le par une sauvegarde, puis relancez Tamarel.`,
+      { lasting: true },
+    );
+    await expectShown(run.cmd, INIT_FAILED);
+    await expectLogged(run.cmd, `data.sqlite in ${fixture.folder}/ is damaged: `, systemText);
+    await run.cmd.close();
+    expect(snapshot(fixture.folder)).toEqual(before);
   });
 });
 
@@ -275,6 +445,21 @@ describe('the data folder actions', () => {
     expect(await run.DataFolder.initConfigFile()).toBe(run.appDir);
     expect(await run.DataFolder.initSettingsFile(folder)).toBe(true);
     expect(read(join(folder, 'settings.json'))).toBe(JSON.stringify(run.defaults));
+  });
+
+  test('keepDamagedFile moves a file to a dated name beside it, counting up rather than overwriting', async () => {
+    const run = await start();
+    const folder = newFolder();
+    const day = new Date(2026, 11, 15);
+    writeFileSync(join(folder, 'settings.json'), 'un');
+    expect(await run.DataFolder.keepDamagedFile(folder, 'settings.json', day)).toBe('settings.json.endommagé-2026-12-15');
+    writeFileSync(join(folder, 'settings.json'), 'deux');
+    expect(await run.DataFolder.keepDamagedFile(folder + '/', 'settings.json', day)).toBe('settings.json.endommagé-2026-12-15-2');
+    expect(snapshot(folder)).toEqual({
+      'settings.json.endommagé-2026-12-15': Buffer.from('un').toString('base64'),
+      'settings.json.endommagé-2026-12-15-2': Buffer.from('deux').toString('base64'),
+    });
+    await expect(run.DataFolder.keepDamagedFile(folder, 'settings.json', day)).rejects.toMatch('No such file or directory');
   });
 
   test('createDirectory makes the folder and its missing parents', async () => {
