@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app_paths.h"
+#include "call_text.h"
 #include "command_table.h"
 #include "log.h"
 
@@ -49,14 +50,14 @@ int main() {
         std::string line;
         while (std::getline(std::cin, line)) {
             if (line.empty()) continue;
-            Json call = Json::parse(line, nullptr, false);
-            if (call.is_discarded() || !call.is_object()) {
-                write_line(Json{{"id", nullptr}, {"error", "invalid call line"}});
+            CallText call = parse_call(line);
+            if (!call.ok()) {
+                write_line(Json{{"id", call.id}, {"error", call.error}});
                 continue;
             }
-            Json id = call.value("id", Json());
-            std::string cmd = call.value("cmd", std::string());
-            Json args = call.contains("args") ? call["args"] : Json::object();
+            Json id = call.id;
+            std::string cmd = std::move(call.cmd);
+            Json args = std::move(call.args);
             {
                 std::lock_guard lock(pending_mutex);
                 ++pending;

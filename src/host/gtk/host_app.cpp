@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app_paths.h"
+#include "call_text.h"
 #include "first_frame.h"
 #include "main_thread.h"
 #include "printing.h"
@@ -224,13 +225,13 @@ void HostApp::on_message(WebKitUserContentManager* manager, JSCValue* value,
         if (w->content == manager) label = w->label;
 
     g_autofree char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-    Json call = text ? Json::parse(text, nullptr, false) : Json();
-    if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
-        webkit_script_message_reply_return_error_message(reply, "invalid command call");
+    CallText call = parse_call(text ? text : "");
+    if (!call.ok()) {
+        webkit_script_message_reply_return_error_message(reply, call.error.c_str());
         return;
     }
-    std::string cmd = call["cmd"].get<std::string>();
-    Json args = call.contains("args") ? call["args"] : Json::object();
+    std::string cmd = std::move(call.cmd);
+    Json args = std::move(call.args);
 
     PendingReply pending{webkit_script_message_reply_ref(reply),
                          JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
