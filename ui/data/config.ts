@@ -28,16 +28,22 @@ export interface ConfigStore {
 
 const INIT_FAILED = "Impossible d'initialiser la configuration";
 
+// French quotation marks hold their text with no-break spaces, so that a
+// long path never leaves a mark alone at the end of a line.
+function quoted(text: string): string {
+  return `«\u00a0${text}\u00a0»`;
+}
+
 function keptAside(file: string, kept: string, folder: string, consequence: string): string {
-  return `Le fichier ${file} était endommagé : il a été mis de côté sous le nom « ${kept} » dans le dossier « ${folder} ». ${consequence}`;
+  return `Le fichier ${file} était endommagé : il a été mis de côté sous le nom ${quoted(kept)} dans le dossier ${quoted(folder)}. ${consequence}`;
 }
 
 function notKeptAside(file: string, folder: string): string {
-  return `Le fichier ${file} du dossier « ${folder} » est endommagé et n'a pas pu être mis de côté : Tamarel ne l'a pas remplacé.`;
+  return `Le fichier ${file} du dossier ${quoted(folder)} est endommagé et n'a pas pu être mis de côté : Tamarel ne l'a pas remplacé.`;
 }
 
 function damagedDatabase(folder: string): string {
-  return `Le fichier de données ${DATABASE_FILE} du dossier « ${folder} » est endommagé : Tamarel ne peut pas l'utiliser et n'y a rien écrit. Remplacez-le par une sauvegarde, puis relancez Tamarel.`;
+  return `Le fichier de données ${DATABASE_FILE} du dossier ${quoted(folder)} est endommagé : Tamarel ne peut pas l'utiliser et n'y a rien écrit. Remplacez-le par une sauvegarde, puis relancez Tamarel.`;
 }
 
 function isRecord(value: unknown): value is Record<string, unknown> {

@@ -14,23 +14,12 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, onTestFinished, test, vi } from 'vitest';
-import type { ConfigStore } from '@ui/data/config';
 import type { Settings } from '@ui/data/types';
 import { startCmd } from '../support/cmdTransport';
+import { MemoryConfigStore } from '../support/memoryConfigStore';
 import { expectLogged, expectShown, lastingMessages, shownMessages } from './support';
 
 const INIT_FAILED = "Impossible d'initialiser la configuration";
-
-class TestStore implements ConfigStore {
-  dataPath = '';
-  constructor(public settings: Settings) {}
-  setDataPath(path: string) {
-    this.dataPath = path;
-  }
-  setSettings(settings: Settings) {
-    this.settings = settings;
-  }
-}
 
 /**
  * One start of the program: a fresh layer (class-wide state included) on a
@@ -48,7 +37,7 @@ async function start(previous?: { configHome: string }) {
   const configHome = cmd.env.XDG_CONFIG_HOME;
   const appDir = join(configHome, 'fr.tamarel-app') + '/';
   mkdirSync(appDir, { recursive: true });
-  const store = new TestStore(defaultSettings());
+  const store = new MemoryConfigStore(defaultSettings());
   return {
     cmd,
     config,
@@ -196,7 +185,7 @@ describe('loadConfig', () => {
     await vi.waitFor(() => expect(read(join(folder, 'settings.json'))).toBe(JSON.stringify(run.defaults)));
     await expectShown(
       run.cmd,
-      `Le fichier settings.json était endommagé : il a été mis de côté sous le nom « ${kept} » dans le dossier « ${folder}/ ». Les paramètres par défaut sont utilisés.`,
+      `Le fichier settings.json était endommagé : il a été mis de côté sous le nom «\u00a0${kept}\u00a0» dans le dossier «\u00a0${folder}/\u00a0». Les paramètres par défaut sont utilisés.`,
       { lasting: true },
     );
     expect(shownMessages(run.cmd)).toEqual([]);
@@ -216,7 +205,7 @@ describe('loadConfig', () => {
     expect(read(join(run.appDir, keptName('settings.json')))).toBe('{"first');
     expect(read(join(run.appDir, keptName('settings.json') + '-2'))).toBe('{"second');
     await vi.waitFor(() =>
-      expect(lastingMessages(third.cmd)).toEqual([expect.stringContaining(`« ${keptName('settings.json')}-2 »`)]),
+      expect(lastingMessages(third.cmd)).toEqual([expect.stringContaining(`«\u00a0${keptName('settings.json')}-2\u00a0»`)]),
     );
   });
 
@@ -232,7 +221,7 @@ describe('loadConfig', () => {
     await expect(run.load()).rejects.toThrow(INIT_FAILED);
     await expectShown(
       run.cmd,
-      `Le fichier settings.json du dossier « ${folder}/ » est endommagé et n'a pas pu être mis de côté : Tamarel ne l'a pas remplacé.`,
+      `Le fichier settings.json du dossier «\u00a0${folder}/\u00a0» est endommagé et n'a pas pu être mis de côté : Tamarel ne l'a pas remplacé.`,
       { lasting: true },
     );
     expect(read(join(folder, 'settings.json'))).toBe('{"cut');
@@ -278,7 +267,7 @@ describe('loadConfig', () => {
     expect(run.store.settings).toEqual(JSON.parse(teacher));
     await expectShown(
       run.cmd,
-      `Le fichier config.json était endommagé : il a été mis de côté sous le nom « ${kept} » dans le dossier « ${run.appDir} ». ` +
+      `Le fichier config.json était endommagé : il a été mis de côté sous le nom «\u00a0${kept}\u00a0» dans le dossier «\u00a0${run.appDir}\u00a0». ` +
         'Tamarel utilise le dossier de données par défaut ; si vos données sont ailleurs, choisissez leur dossier dans les paramètres.',
       { lasting: true },
     );
@@ -398,7 +387,7 @@ describe('a damaged data.sqlite', () => {
     await expect(run.load()).rejects.toThrow(INIT_FAILED);
     await expectShown(
       run.cmd,
-      `Le fichier de données data.sqlite du dossier « ${fixture.folder}/ » est endommagé : Tamarel ne peut pas l'utiliser et n'y a rien écrit. Remplacez-le par une sauvegarde, puis relancez Tamarel.`,
+      `Le fichier de données data.sqlite du dossier «\u00a0${fixture.folder}/\u00a0» est endommagé : Tamarel ne peut pas l'utiliser et n'y a rien écrit. Remplacez-le par une sauvegarde, puis relancez Tamarel.`,
       { lasting: true },
     );
     await expectShown(run.cmd, INIT_FAILED);

@@ -1,4 +1,5 @@
-// Notifications at the bottom of the main window, for about five seconds.
+// Notifications at the bottom of the main window, for about five seconds,
+// or until the teacher closes them.
 import { Notify } from 'quasar';
 
 const SHOWN_FOR_MS = 5000;
@@ -9,4 +10,17 @@ export function notifyError(message: string): void {
 
 export function notifyConfirmation(message: string): void {
   Notify.create({ message, color: 'secondary', position: 'bottom', timeout: SHOWN_FOR_MS });
+}
+
+/** An error that stays on screen until the teacher closes it: a fault the teacher has to act upon. */
+export function notifyLastingError(message: string): void {
+  Notify.create({
+    message,
+    color: 'negative',
+    position: 'bottom',
+    timeout: 0,
+    multiLine: true,
+    classes: 'lasting-notification',
+    actions: [{ label: 'Fermer', color: 'white', class: 'lasting-notification-close' }],
+  });
 }

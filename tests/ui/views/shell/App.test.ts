@@ -2,7 +2,7 @@
 // The main window's shell on the real host commands and data files: start-up,
 // password gate, tabs and pupil list, settings written back, and the services
 // it gives the print window.
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { flushPromises } from '@vue/test-utils';
 import { afterEach, describe, expect, test, vi } from 'vitest';
@@ -218,6 +218,25 @@ describe('start-up', () => {
     expect(app.busEvents).not.toContain('create-classroom');
     // Shown once: the shell does not repeat an error that announced itself.
     expect(app.notifications().filter((n) => n.message?.includes('Impossible'))).toHaveLength(1);
+  });
+
+  test('a damaged data.sqlite leaves the window waiting, with a message that stays until closed and no creation offered', async () => {
+    const { host } = await prepare(async (m) => {
+      writeFileSync(m.Database.getDbFilePath()!, 'pas une base de données\n'.repeat(100));
+    });
+    const app = await start(host);
+    const create = vi.mocked((await import('quasar')).Notify.create);
+    await until(() => expect(app.notifications().map((n) => n.message)).toContainEqual(expect.stringContaining('data.sqlite')));
+    const lasting = create.mock.calls
+      .map(([options]) => options as { message?: string })
+      .find((o) => String(o.message).includes('data.sqlite'))!;
+    expect(lasting).toMatchObject({ color: 'negative', timeout: 0, actions: [{ label: 'Fermer' }] });
+    expect(lasting.message).toBe(
+      `Le fichier de données data.sqlite du dossier «\u00a0${app.appDir}/\u00a0» est endommagé : Tamarel ne peut pas l'utiliser et n'y a rien écrit. Remplacez-le par une sauvegarde, puis relancez Tamarel.`,
+    );
+    await flushPromises();
+    expect(spinnerShown()).toBe(true);
+    expect(app.busEvents).not.toContain('create-classroom');
   });
 });
 
