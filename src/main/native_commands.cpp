@@ -9,7 +9,9 @@
 namespace tamarel {
 
 void register_native_commands(Dispatcher& d) {
-    d.add("copy_picture", RunMode::at_once, copy_picture);
+    // Decoding a photograph takes a while: off the window's thread, and on the
+    // serial queue, as two imports share one temporary file name.
+    d.add("copy_picture", RunMode::serial, copy_picture);
     d.add("move_data", RunMode::at_once, move_data);
     d.add("show_in_folder", RunMode::at_once, show_in_folder);
     d.add("get_sha256_hash", RunMode::at_once, get_sha256_hash);

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <future>
+#include <thread>
+#include <vector>
 
 #include "command_table.h"
 #include "test_support.h"
@@ -65,6 +67,48 @@ TEST(NativeCommands, AnswerThroughTheTable) {
     Outcome hash = call(dispatcher, "get_sha256_hash", {{"strToHash", ""}});
     ASSERT_TRUE(hash.ok());
     EXPECT_EQ(hash.value(), "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855");
+}
+
+// A file that takes long to read or write (a slow disk, a large photograph)
+// must not hold up the window: those commands answer from a worker thread,
+// and in the order they were sent, so the last write of a file wins.
+TEST(NativeCommands, FileCommandsRunOffTheCallingThreadInOrder) {
+    TempDir folder;
+    write_bytes(folder / "a.jpg", {1, 2, 3});
+    write_bytes(folder / "a.txt", {'a'});
+    Dispatcher dispatcher(2);
+    register_command_table(dispatcher, HostHooks{});
+    struct Case {
+        const char* cmd;
+        Json args;
+    };
+    const Case cases[] = {
+        {"readTextFile", {{"path", folder / "a.txt"}}},
+        {"writeFile", {{"path", folder / "b.txt"}, {"contents", {98}}}},
+        {"copy_picture", {{"src", folder / "a.jpg"}, {"dest", folder / "b.jpg"}, {"resize", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cmd);
+        std::promise<std::thread::id> answered_on;
+        auto future = answered_on.get_future();
+        dispatcher.dispatch(c.cmd, c.args, CallContext{"main"}, [&answered_on](Outcome o) {
+            EXPECT_TRUE(o.ok()) << o.error();
+            answered_on.set_value(std::this_thread::get_id());
+        });
+        EXPECT_NE(future.get(), std::this_thread::get_id());
+    }
+
+    std::vector<std::future<Outcome>> answers;
+    for (int i = 0; i < 50; ++i) {
+        auto answer = std::make_shared<std::promise<Outcome>>();
+        answers.push_back(answer->get_future());
+        dispatcher.dispatch("writeFile",
+                            {{"path", folder / "settings.json"},
+                             {"contents", Json::array({'0' + i / 10, '0' + i % 10})}},
+                            CallContext{"main"}, [answer](Outcome o) { answer->set_value(o); });
+    }
+    for (auto& answer : answers) EXPECT_TRUE(answer.get().ok());
+    EXPECT_EQ(read_bytes(folder / "settings.json"), (Bytes{'4', '9'}));
 }
 
 TEST(NativeCommands, WindowOnlyCommandsSayTheyNeedADisplayInTheRunner) {
