@@ -5,7 +5,7 @@ import { defineComponent, h, type PropType } from 'vue';
 const stub = (name: string) =>
   defineComponent({
     name,
-    props: { data: { type: Object as PropType<unknown>, required: true }, options: { type: Object as PropType<unknown> } },
+    props: { data: { type: Object as PropType<unknown>, required: true }, options: { type: Object as PropType<unknown>, default: () => ({}) } },
     setup: () => () => h('canvas', { class: 'chart-stub' }),
   });
 
