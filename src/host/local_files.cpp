@@ -1,14 +1,14 @@
 #include "local_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 #include "app_paths.h"
 #include "builtin_assets.h"
+#include "regular_file.h"
 
 namespace tamarel {
 
@@ -91,26 +91,23 @@ std::string_view type_by_extension(std::string_view path) {
 
 ServedFile not_found() { return {404, "text/plain", "Not found"}; }
 
-// The bytes of a regular file, or nullopt.
+// Far above any picture or document a page shows.
+constexpr std::uint64_t kMaxLocalFileBytes = std::uint64_t{1} << 30;
+
+// The bytes of a regular file. Pages name any path, and this runs on the
+// window's thread: a FIFO would freeze it and a device would never end.
 bool read_regular_file(const std::string& path, std::string& bytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (ok) {
-        bytes.clear();
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-        char buffer[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) ok = false;
-            if (n <= 0) break;
-            bytes.append(buffer, static_cast<std::size_t>(n));
-        }
+    auto file = open_regular_file(path, kMaxLocalFileBytes);
+    if (!file.ok()) return false;
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(file.value().get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || bytes.size() > kMaxLocalFileBytes) return false;
+        if (n == 0) return true;
+        bytes.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
-    return ok;
 }
 
 }  // namespace
