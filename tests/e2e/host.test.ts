@@ -109,6 +109,14 @@ describe('host', () => {
     expect(await app.call('no_such_command')).toEqual({ failure: 'command no_such_command not found' });
     const missing = (await app.call('get_sha256_hash', {})) as { failure?: string };
     expect(missing.failure).toMatch(/strToHash.*get_sha256_hash|get_sha256_hash.*strToHash/);
+    // Malformed calls get an error answer, and the channel goes on.
+    expect(await app.call(12 as unknown as string)).toEqual({ failure: 'invalid command call: `cmd` is not a text' });
+    let deep: unknown = [];
+    for (let i = 0; i < 200; i++) deep = [deep];
+    expect(await app.call('emit', { event: 'x', payload: deep })).toEqual({
+      failure: 'invalid command call: nested deeper than 128 levels',
+    });
+    expect(await app.call('getAppVersion')).toEqual({ ok: '1.2.2' });
   });
 
   it('serves the start page on a reload of a deep route', async () => {

@@ -84,7 +84,13 @@ async function keepDamagedFile(folder: string, file: string, fault: unknown, con
  * application configuration directory cannot be resolved.
  */
 export async function loadConfig(store: ConfigStore): Promise<void> {
-  const appDir = await appConfigDir();
+  let appDir: string;
+  try {
+    appDir = await appConfigDir();
+  } catch (e) {
+    logFailure('resolving the application configuration directory', e);
+    throw e;
+  }
   DataFolder.setDataPath(appDir);
   let firstRun: boolean;
   try {
