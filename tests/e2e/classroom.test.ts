@@ -1,0 +1,306 @@
+// A teacher's first hour with the real program, by the labels on the screen:
+// the first classroom from the assistant, its pupils, a rename, the skills
+// editor, then archiving and deleting. The database file is read after each
+// step. Screenshots land in TAMAREL_SCREENSHOTS (or the system's temporary
+// folder) for a person to look at.
+import { mkdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterEach, expect, it } from 'vitest';
+import { models } from '@ui/data/models';
+import type { BridgeValue } from '@ui/data/SqlConnection';
+import { startCmd, type CmdProcess } from '../ui/support/cmdTransport';
+import { startApp, waitFor, type RunningApp } from './support/app';
+
+const SHOTS = process.env.TAMAREL_SCREENSHOTS ?? join(tmpdir(), 'tamarel-shots');
+mkdirSync(SHOTS, { recursive: true });
+
+let app: RunningApp | null = null;
+let cmd: CmdProcess | null = null;
+afterEach(async () => {
+  await app?.stop();
+  await cmd?.close();
+  app = null;
+  cmd = null;
+});
+
+const GRANDE_SECTION = models['Grande section'];
+const MODEL_ROWS = GRANDE_SECTION.skills.reduce(
+  (n, domain) => n + 1 + (domain.skills ?? []).reduce((m, main) => m + 1 + (main.skills ?? []).length, 0),
+  0,
+);
+
+interface Reader {
+  select<T = Record<string, unknown>>(query: string, params?: BridgeValue[]): Promise<T[]>;
+}
+
+/**
+ * The program's database file, read through the command runner beside the
+ * program. A read that meets the program's write lock waits and tries again.
+ */
+async function openDatabase(a: RunningApp): Promise<Reader> {
+  cmd = startCmd({ HOME: a.home });
+  (await import('@ui/host/transport')).setTransport(cmd);
+  const { SqlConnection } = await import('@ui/data/SqlConnection');
+  const connection = await SqlConnection.open(join(a.configDir, 'data.sqlite'), { disable_foreign_keys: true });
+  return {
+    async select<T>(query: string, params: BridgeValue[] = []): Promise<T[]> {
+      for (let attempt = 0; ; attempt++) {
+        try {
+          return await connection.select<T>(query, params);
+        } catch (e) {
+          if (attempt === 50 || !/database is locked/.test(String(e))) throw e;
+          await new Promise((r) => setTimeout(r, 100));
+        }
+      }
+    },
+  };
+}
+
+const quote = (text: string) => (text.includes("'") ? `"${text}"` : `'${text}'`);
+
+/** The button whose label reads `label`, inside `scope` when given. */
+function button(a: RunningApp, label: string, scope = '') {
+  return a.browser.$(`${scope}//button[.//span[normalize-space(.)=${quote(label)}]]`);
+}
+
+async function press(a: RunningApp, label: string, scope = ''): Promise<void> {
+  const b = button(a, label, scope);
+  await b.waitForClickable({ timeout: 20000 });
+  await b.click();
+}
+
+async function fieldLabelled(a: RunningApp, label: string, rank: number) {
+  const fields = await a.browser.$$(
+    `//label[.//div[contains(@class,'q-field__label') and normalize-space(.)=${quote(label)}]]//*[self::input or self::textarea]`,
+  );
+  const field = fields[rank];
+  await field.waitForDisplayed({ timeout: 20000 });
+  return field;
+}
+
+/** Replaces the text of the field labelled `label` (the `rank`-th of that label) by typing. */
+async function fill(a: RunningApp, label: string, text: string, rank = 0): Promise<void> {
+  const field = await fieldLabelled(a, label, rank);
+  await field.click();
+  await a.browser.keys(['Control', 'a']);
+  await a.browser.keys(['Delete']);
+  // The driver drops the second of two equal keys in one sequence ("ss"
+  // types "s"), so such a key starts a sequence of its own.
+  let sequence: string[] = [];
+  for (const key of text) {
+    if (sequence.at(-1) === key) {
+      await a.browser.keys(sequence);
+      sequence = [];
+    }
+    sequence.push(key);
+  }
+  if (sequence.length > 0) await a.browser.keys(sequence);
+}
+
+/**
+ * Pastes `text` into the text area labelled `label`, as a list copied from
+ * a spreadsheet arrives: all at once, line breaks included.
+ */
+async function paste(a: RunningApp, label: string, text: string): Promise<void> {
+  await fieldLabelled(a, label, 0);
+  await a.browser.execute(
+    (l: string, t: string) => {
+      const field = [...document.querySelectorAll('label')]
+        .find((e) => e.querySelector('.q-field__label')?.textContent?.trim() === l)
+        ?.querySelector('textarea');
+      if (!field) throw new Error('no text area ' + l);
+      field.focus();
+      field.value = t;
+      field.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste', data: t, bubbles: true }));
+    },
+    label,
+    text,
+  );
+}
+
+async function notified(a: RunningApp, message: string): Promise<void> {
+  await waitFor(
+    async () =>
+      (await a.browser.execute(() => [...document.querySelectorAll('.q-notification__message')].map((n) => n.textContent?.trim()))).includes(
+        message,
+      ),
+    `the notification ${message}`,
+  );
+}
+
+async function shot(a: RunningApp, name: string): Promise<void> {
+  await a.browser.executeAsync((done: () => void) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+  await a.browser.saveScreenshot(join(SHOTS, name));
+}
+
+/** Clicks the tree entry that reads `title`; with `open`, its arrow instead. */
+async function treeEntry(a: RunningApp, title: string, open = false): Promise<void> {
+  const header = a.browser.$(
+    `//div[contains(@class,'q-tree__node-header')][.//div[contains(@class,'q-tree__node-header-content')][normalize-space(.)=${quote(title)}]]`,
+  );
+  await header.waitForDisplayed({ timeout: 20000 });
+  if (open) await header.$('.q-tree__arrow').click();
+  else await header.$('.q-tree__node-header-content').click();
+}
+
+/** The text of the first element matching `selector`, as the page holds it. */
+function textOf(a: RunningApp, selector: string): Promise<string> {
+  return a.browser.execute((s: string) => document.querySelector(s)?.textContent?.trim() ?? '', selector);
+}
+
+const pageTitle = (a: RunningApp) => textOf(a, '.classroom-name');
+
+it('creates a classroom, adds pupils, renames, edits the skills, archives and deletes', async () => {
+  app = await startApp();
+  const a = app;
+  try {
+    await teachersFirstHour(a);
+  } catch (e) {
+    // What the screen showed when the scenario stopped.
+    await shot(a, 'classroom-failure.png').catch(() => undefined);
+    throw e;
+  }
+});
+
+async function teachersFirstHour(a: RunningApp): Promise<void> {
+  const year = new Date().getFullYear();
+
+  // The assistant, step by step.
+  await a.browser.$('.create-classroom-dialog').waitForDisplayed({ timeout: 60000 });
+  await shot(a, 'classroom-assistant-1.png');
+  await press(a, 'Suivant');
+  await waitFor(async () => (await a.browser.$('.school-year').isDisplayed()), 'the school year step');
+  await waitFor(
+    async () => (await textOf(a, '.school-year .q-field__native')) === `Année ${year}/${year + 1}`,
+    'this school year chosen',
+  );
+  await shot(a, 'classroom-assistant-2.png');
+  await press(a, 'Suivant');
+  await a.browser.$('.model-name').waitForDisplayed();
+  await a.browser.$('.model-name .q-field__control').click();
+  await a.browser.$(`//div[@role='option'][normalize-space(.)='Grande section']`).click();
+  await waitFor(async () => (await textOf(a, '.model-name .q-field__native')) === 'Grande section', 'the model chosen');
+  await waitFor(async () => (await textOf(a, '.model-preview')).includes(GRANDE_SECTION.skills[0].title), 'the preview');
+  await shot(a, 'classroom-assistant-3.png');
+  await press(a, 'Créer', "//*[contains(@class,'create-classroom-dialog')]");
+  await waitFor(async () => (await pageTitle(a)) === 'Ma classe', 'the classroom page');
+
+  const db = await openDatabase(a);
+  expect(await db.select('SELECT name, startYear, archived FROM classroom')).toEqual([
+    { name: 'Ma classe', startYear: year, archived: 0 },
+  ]);
+  expect(await db.select('SELECT COUNT(*) AS n FROM classroom_skill')).toEqual([{ n: MODEL_ROWS }]);
+
+  // Three pupils as a list, with an empty line and a final line break.
+  await press(a, "Ajouter une liste d'élève");
+  await paste(a, 'Liste des élèves', 'Léa\n\nAdam\nZoé\n');
+  await press(a, 'Créer', "//*[contains(@class,'add-students-dialog')]");
+  await notified(a, '3 élèves ont été créés');
+  expect(await db.select('SELECT name FROM student ORDER BY name')).toEqual([{ name: 'Adam' }, { name: 'Léa' }, { name: 'Zoé' }]);
+  expect(await db.select('SELECT COUNT(*) AS n FROM student_skill')).toEqual([{ n: 3 * MODEL_ROWS }]);
+
+  // One more pupil.
+  await press(a, 'Ajouter un élève');
+  await fill(a, "Nom de l'élève", 'Hugo');
+  await press(a, 'Créer', "//*[contains(@class,'add-student-dialog')]");
+  await notified(a, "L'élève Hugo a été créé");
+  expect(
+    await db.select('SELECT name, COUNT(student_skill.id) AS n FROM student JOIN student_skill ON student.id = student_skill.student GROUP BY student.id ORDER BY name'),
+  ).toEqual(['Adam', 'Hugo', 'Léa', 'Zoé'].map((name) => ({ name, n: MODEL_ROWS })));
+  await waitFor(async () => (await a.browser.$$('.side-menu-item').length) === 4, 'four pupils in the side menu');
+  await shot(a, 'classroom-page.png');
+
+  // A second classroom brings the tabs; renaming changes the tab and the title.
+  await a.browser.$('.main-menu').click();
+  await a.browser.$(`//div[contains(@class,'menu-entry')][.//div[normalize-space(.)='Ajouter une classe']]`).click();
+  await a.browser.$('.create-classroom-dialog').waitForDisplayed();
+  await fill(a, 'Nom de la classe', 'Autre classe');
+  await press(a, 'Suivant');
+  await press(a, 'Suivant');
+  await press(a, 'Créer', "//*[contains(@class,'create-classroom-dialog')]");
+  await waitFor(async () => (await pageTitle(a)) === 'Autre classe', 'the second classroom');
+  const tabs = () => a.browser.execute(() => [...document.querySelectorAll('.classroom-tabs .q-tab')].map((t) => (t as HTMLElement).innerText.trim()));
+  await waitFor(async () => (await tabs()).length === 2, 'two tabs');
+  expect(await tabs()).toEqual(['Ma classe', 'Autre classe']);
+  await a.browser.$(`//div[contains(@class,'q-tab')][normalize-space(.)='Ma classe']`).click();
+  await waitFor(async () => (await pageTitle(a)) === 'Ma classe', 'back on the first classroom');
+  await a.browser.$('[aria-label="Renommer la classe"]').click();
+  await waitFor(async () => (await a.browser.$('.edit-classroom-name-dialog textarea').getValue()) === 'Ma classe', 'the name read');
+  await fill(a, 'Nom de la classe', 'Les Grands');
+  await press(a, 'Renommer');
+  await waitFor(async () => (await pageTitle(a)) === 'Les Grands', 'the new title');
+  await waitFor(async () => (await tabs())[0] === 'Les Grands', 'the new tab label');
+  expect(await db.select('SELECT name FROM classroom ORDER BY rowid')).toEqual([{ name: 'Les Grands' }, { name: 'Autre classe' }]);
+
+  // The skills editor.
+  const classroomId = String((await db.select("SELECT id FROM classroom WHERE name = 'Les Grands'"))[0].id);
+  const domain = GRANDE_SECTION.skills[0];
+  const main = domain.skills![0];
+  await press(a, 'Gérer les compétences');
+  await treeEntry(a, domain.title, true);
+  await treeEntry(a, main.title);
+  await fill(a, 'Nom', 'Comptines', 1);
+  await press(a, 'Créer', "//*[contains(@class,'skill-create')]");
+  await treeEntry(a, 'Comptines');
+  const [added] = await db.select<{ id: string; parent: string }>(
+    "SELECT id, parent FROM classroom_skill WHERE classroom = ?1 AND title = 'Comptines'",
+    [classroomId],
+  );
+  const lastOfSiblings = await db.select(
+    `SELECT student.name, (SELECT title FROM student_skill s WHERE s.student = student.id AND s.parent = ?1 ORDER BY position DESC LIMIT 1) AS last,
+       (SELECT data FROM student_skill s WHERE s.student = student.id AND s.id = ?2) AS data
+     FROM student WHERE classroom = ?3 ORDER BY name`,
+    [added.parent, added.id, classroomId],
+  );
+  expect(lastOfSiblings).toEqual(
+    ['Adam', 'Hugo', 'Léa', 'Zoé'].map((name) => ({
+      name,
+      last: 'Comptines',
+      data: '{"comment":"","obtainingMonth":"","valid":false,"picture":""}',
+    })),
+  );
+  await shot(a, 'skills-editor.png');
+
+  await fill(a, 'Nom', 'Chanter');
+  await press(a, 'Sauvegarder');
+  // The form closes once the title is saved everywhere.
+  await waitFor(async () => !(await a.browser.$('.skill-form').isExisting()), 'the form closed');
+  expect(await db.select('SELECT DISTINCT title FROM student_skill WHERE id = ?1', [added.id])).toEqual([{ title: 'Chanter' }]);
+  expect(await db.select('SELECT title FROM classroom_skill WHERE id = ?1', [added.id])).toEqual([{ title: 'Chanter' }]);
+
+  await treeEntry(a, domain.title);
+  await fill(a, 'Couleur du domaine', '#00AA00');
+  await shot(a, 'skills-editor-domain.png');
+  await press(a, 'Sauvegarder');
+  const domainId = String((await db.select('SELECT id FROM classroom_skill WHERE classroom = ?1 AND depth = 0 AND title = ?2', [classroomId, domain.title]))[0].id);
+  await waitFor(
+    async () => String((await db.select('SELECT options FROM classroom_skill WHERE id = ?1', [domainId]))[0].options).includes('#00AA00'),
+    'the colour saved',
+  );
+  expect(await db.select('SELECT DISTINCT data FROM student_skill WHERE id = ?1', [domainId])).toEqual([
+    { data: JSON.stringify({ color: domain.color, icon: domain.icon }) },
+  ]);
+
+  await treeEntry(a, main.title);
+  await press(a, 'Supprimer la compétence');
+  await press(a, 'Valider', "//*[contains(@class,'confirm-dialog')]");
+  const mainId = added.parent;
+  // The tree is reloaded once every pupil's copy is gone.
+  await waitFor(async () => !(await textOf(a, '.skills-tree')).includes(main.title), 'the main skill out of the tree');
+  expect(await db.select('SELECT COUNT(*) AS n FROM classroom_skill WHERE id = ?1 OR parent = ?1', [mainId])).toEqual([{ n: 0 }]);
+  expect(await db.select('SELECT COUNT(*) AS n FROM student_skill WHERE id = ?1 OR parent = ?1', [mainId])).toEqual([{ n: 0 }]);
+
+  // Archive this classroom, then delete the other, the last one left.
+  await press(a, 'Archiver la classe');
+  await press(a, 'Confirmer', "//*[contains(@class,'confirm-dialog')]");
+  await waitFor(async () => (await pageTitle(a)) === 'Autre classe', 'on to the other classroom');
+  expect(await db.select('SELECT name, archived FROM classroom ORDER BY rowid')).toEqual([
+    { name: 'Les Grands', archived: 1 },
+    { name: 'Autre classe', archived: 0 },
+  ]);
+  await press(a, 'Supprimer la classe');
+  await press(a, 'Confirmer', "//*[contains(@class,'confirm-dialog')]");
+  await a.browser.$('.create-classroom-dialog').waitForDisplayed({ timeout: 20000 });
+  expect(await db.select('SELECT name, archived FROM classroom')).toEqual([{ name: 'Les Grands', archived: 1 }]);
+}
