@@ -195,6 +195,7 @@ async function teachersFirstHour(a: RunningApp): Promise<void> {
   // Three pupils as a list, with an empty line and a final line break.
   await press(a, "Ajouter une liste d'élève");
   await paste(a, 'Liste des élèves', 'Léa\n\nAdam\nZoé\n');
+  await shot(a, 'add-students.png');
   await press(a, 'Créer', "//*[contains(@class,'add-students-dialog')]");
   await notified(a, '3 élèves ont été créés');
   expect(await db.select('SELECT name FROM student ORDER BY name')).toEqual([{ name: 'Adam' }, { name: 'Léa' }, { name: 'Zoé' }]);
@@ -228,6 +229,7 @@ async function teachersFirstHour(a: RunningApp): Promise<void> {
   await a.browser.$('[aria-label="Renommer la classe"]').click();
   await waitFor(async () => (await a.browser.$('.edit-classroom-name-dialog textarea').getValue()) === 'Ma classe', 'the name read');
   await fill(a, 'Nom de la classe', 'Les Grands');
+  await shot(a, 'rename-classroom.png');
   await press(a, 'Renommer');
   await waitFor(async () => (await pageTitle(a)) === 'Les Grands', 'the new title');
   await waitFor(async () => (await tabs())[0] === 'Les Grands', 'the new tab label');

@@ -27,3 +27,15 @@ export function expandAlso(expanded: readonly string[], id: string): string[] {
 export function canHaveChildren(depth: number): boolean {
   return depth < SKILL_DEPTH;
 }
+
+/**
+ * Black or white, whichever reads better on `background` (a "#RRGGBB" text;
+ * anything else, as typed halfway, reads in black).
+ */
+export function textColourOn(background: string): 'black' | 'white' {
+  const match = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(background.trim());
+  if (!match) return 'black';
+  const [r, g, b] = match.slice(1).map((h) => parseInt(h, 16) / 255);
+  // Perceived brightness (ITU-R BT.601 weights).
+  return 0.299 * r + 0.587 * g + 0.114 * b < 0.55 ? 'white' : 'black';
+}

@@ -5,7 +5,7 @@ import { flushPromises } from '@vue/test-utils';
 import { beforeEach, expect, test, vi } from 'vitest';
 import { BusEvent, useEventBus } from '@ui/state/bus';
 import SkillsEditor from '@ui/views/classroom/SkillsEditor.vue';
-import { expandAlso, findNode } from '@ui/views/classroom/skillsTree';
+import { expandAlso, findNode, textColourOn } from '@ui/views/classroom/skillsTree';
 import { SMALL_MODEL } from '../../../fixtures/smallModel';
 import { click, pageText, type, until, withText, useViewsFixture } from '../../support/viewsFixture';
 
@@ -164,4 +164,14 @@ test('the tree rules: nodes found at any depth, an opened node added once', () =
   expect(findNode(tree, null)).toBeNull();
   expect(expandAlso(['d'], 'm')).toEqual(['d', 'm']);
   expect(expandAlso(['d', 'm'], 'm')).toEqual(['d', 'm']);
+});
+
+test.each([
+  { background: '#C40000', expected: 'white' },
+  { background: '#00AA00', expected: 'white' },
+  { background: '#F2C037', expected: 'black' },
+  { background: '#ffffff', expected: 'black' },
+  { background: '#12', expected: 'black' },
+])('the colour field writes in $expected on $background', ({ background, expected }) => {
+  expect(textColourOn(background)).toBe(expected);
 });
