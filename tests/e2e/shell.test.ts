@@ -143,7 +143,8 @@ describe('shell', () => {
     expect(await app.browser.execute(() => document.querySelector<HTMLInputElement>('.password-input input')!.value)).toBe('bonjour-42');
     await app.browser.$('.password-validate').click();
     await waitFor(async () => (await app!.browser.execute(() => location.pathname)) === '/' + classroom, 'the classroom page');
-    await waitFor(async () => !(await app!.browser.$('.password-dialog').isExisting()), 'the prompt closed');
+    // Asked of the page itself: a handle found while the prompt closes goes stale.
+    await waitFor(() => app!.browser.execute(() => document.querySelector('.password-dialog') === null), 'the prompt closed');
     expect(await app.browser.$('.start-spinner').isExisting()).toBe(false);
   });
 
