@@ -140,8 +140,19 @@ async function treeEntry(a: RunningApp, title: string, open = false): Promise<vo
     `//div[contains(@class,'q-tree__node-header')][.//div[contains(@class,'q-tree__node-header-content')][normalize-space(.)=${quote(title)}]]`,
   );
   await header.waitForDisplayed({ timeout: 20000 });
-  if (open) await header.$('.q-tree__arrow').click();
-  else await header.$('.q-tree__node-header-content').click();
+  if (open) {
+    await header.$('.q-tree__arrow').click();
+    return;
+  }
+  // A click while the tree is still opening can land on another entry: the
+  // form must show this one before the scenario goes on.
+  const edits = async () =>
+    (await a.browser.execute(() => document.querySelector<HTMLTextAreaElement>('.skill-name textarea')?.value ?? '')) === title;
+  for (let attempt = 0; attempt < 5 && !(await edits()); attempt++) {
+    await header.$('.q-tree__node-header-content').click();
+    await new Promise((r) => setTimeout(r, 300));
+  }
+  await waitFor(edits, `the form of ${title}`);
 }
 
 /** The text of the first element matching `selector`, as the page holds it. */
