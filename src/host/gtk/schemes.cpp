@@ -13,13 +13,14 @@ namespace tamarel {
 namespace {
 
 void respond(WebKitURISchemeRequest* request, const ServedFile& file) {
-    GBytes* bytes = g_bytes_new(file.body.data(), file.body.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
+    g_autoptr(GBytes) bytes = g_bytes_new(file.body.data(), file.body.size());
+    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_autoptr(WebKitURISchemeResponse) response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(file.body.size()));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(file.status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, file.content_type.c_str());
-    // Setting headers replaces all of them, the content type included.
+    // Setting headers replaces all of them, the content type included. The
+    // response takes the headers over.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", file.content_type.c_str());
     soup_message_headers_append(headers, "Cache-Control", "no-store");
@@ -27,9 +28,6 @@ void respond(WebKitURISchemeRequest* request, const ServedFile& file) {
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
 }
 
 // WebKit hands the path still percent-encoded: decode it exactly once.
