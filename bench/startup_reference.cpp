@@ -1,11 +1,10 @@
 // The reference for the start-up benchmark: a bare WebKitGTK window loading a
 // trivial page from a custom scheme, stopping at its first frame on the same
 // condition as `tamarel` under TAMAREL_BENCH_FIRST_FRAME.
-#include "first_frame.h"
-
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "first_frame.h"
 
 namespace {
 

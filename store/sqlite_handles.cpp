@@ -2,12 +2,12 @@
 
 namespace tamarel::store {
 
-std::optional<std::string> run_plain(sqlite3* db, const char* sql) {
+Status run_plain(sqlite3* db, const char* sql) {
     char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return std::nullopt;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return Status::success();
     std::string text = message ? message : last_error(db);
     sqlite3_free(message);
-    return text;
+    return Status::failure(std::move(text));
 }
 
 Transaction::~Transaction() {
@@ -18,16 +18,16 @@ Transaction::~Transaction() {
     if (began_ && !committed_ && !sqlite3_get_autocommit(db_)) run_plain(db_, "ROLLBACK");
 }
 
-std::optional<std::string> Transaction::begin() {
-    auto error = run_plain(db_, "BEGIN DEFERRED");
-    began_ = !error;
-    return error;
+Status Transaction::begin() {
+    Status status = run_plain(db_, "BEGIN DEFERRED");
+    began_ = status.ok();
+    return status;
 }
 
-std::optional<std::string> Transaction::commit() {
-    auto error = run_plain(db_, "COMMIT");
-    if (!error) committed_ = true;
-    return error;
+Status Transaction::commit() {
+    Status status = run_plain(db_, "COMMIT");
+    committed_ = status.ok();
+    return status;
 }
 
 }  // namespace tamarel::store

@@ -3,9 +3,10 @@
 #include <sqlite3.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "result.h"
 
 namespace tamarel::store {
 
@@ -25,8 +26,8 @@ using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 inline std::string last_error(sqlite3* db) { return sqlite3_errmsg(db); }
 
 // Runs one statement that takes no parameters and whose rows, if any, are not
-// wanted. Returns SQLite's message on failure.
-std::optional<std::string> run_plain(sqlite3* db, const char* sql);
+// wanted. Fails with SQLite's message.
+Status run_plain(sqlite3* db, const char* sql);
 
 // An explicit transaction that rolls back on destruction unless committed, so
 // that every early return of a multi-row call leaves the connection clean.
@@ -37,8 +38,8 @@ class Transaction {
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    std::optional<std::string> begin();
-    std::optional<std::string> commit();
+    Status begin();
+    Status commit();
 
   private:
     sqlite3* db_;

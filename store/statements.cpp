@@ -1,8 +1,8 @@
 #include "statements.h"
 
-#include <optional>
 #include <string_view>
 
+#include "compact_json.h"
 #include "sqlite_handles.h"
 #include "value_mapping.h"
 
@@ -12,8 +12,6 @@ namespace {
 
 constexpr const char* kMultipleStatements = "Multiple statements provided";
 constexpr const char* kReturnedResults = "Execute returned results - did you mean to call query?";
-
-using Error = std::optional<std::string>;
 
 // True when `rest` holds nothing SQLite would run: blanks, comments, or
 // empty statements made of a lone semicolon.
@@ -33,53 +31,54 @@ bool nothing_to_run(sqlite3* db, std::string_view rest) {
 
 // Prepares exactly one statement. `stmt` stays null for a text with nothing
 // to run. A second statement is refused rather than silently dropped.
-Error prepare_one(sqlite3* db, const std::string& query, StatementPtr& stmt) {
+Status prepare_one(sqlite3* db, const std::string& query, StatementPtr& stmt) {
     // SQLite takes the length as an int; anything beyond its own limit is
     // refused with its own words before the cast could wrap.
     if (query.size() >= static_cast<std::size_t>(sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, -1)))
-        return std::string(sqlite3_errstr(SQLITE_TOOBIG));
+        return Status::failure(sqlite3_errstr(SQLITE_TOOBIG));
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db, query.c_str(), static_cast<int>(query.size()) + 1, &raw, &tail);
     stmt.reset(raw);
-    if (rc != SQLITE_OK) return last_error(db);
+    if (rc != SQLITE_OK) return Status::failure(last_error(db));
     std::size_t used = tail ? static_cast<std::size_t>(tail - query.c_str()) : query.size();
     if (used < query.size() && !nothing_to_run(db, std::string_view(query).substr(used))) {
         stmt.reset();
-        return std::string(kMultipleStatements);
+        return Status::failure(kMultipleStatements);
     }
-    return std::nullopt;
+    return Status::success();
 }
 
 // Prepares, binds and steps one statement that must not yield rows.
-Error run_once(sqlite3* db, const std::string& query, const Json& params) {
+Status run_once(sqlite3* db, const std::string& query, const Json& params) {
     StatementPtr stmt;
-    if (auto error = prepare_one(db, query, stmt)) return error;
-    if (auto error = bind_params(db, stmt.get(), params)) return error;
-    if (!stmt) return std::nullopt;
+    if (Status s = prepare_one(db, query, stmt); !s.ok()) return s;
+    if (Status s = bind_params(db, stmt.get(), params); !s.ok()) return s;
+    if (!stmt) return Status::success();
     // A writing statement with result columns (INSERT ... RETURNING) makes its
     // changes on the first step: refuse it before that step, so the caller is
     // never told "failed" about a row that was in fact written.
     if (sqlite3_column_count(stmt.get()) > 0 && !sqlite3_stmt_readonly(stmt.get()))
-        return std::string(kReturnedResults);
+        return Status::failure(kReturnedResults);
     switch (sqlite3_step(stmt.get())) {
         case SQLITE_DONE:
-            return std::nullopt;
+            return Status::success();
         case SQLITE_ROW:
-            return std::string(kReturnedResults);
+            return Status::failure(kReturnedResults);
         default:
-            return last_error(db);
+            return Status::failure(last_error(db));
     }
 }
 
-Error multi_row_element_error(const Json& element, std::size_t position) {
-    if (element.is_array()) return std::nullopt;
-    return "Multi-row parameters: element " + std::to_string(position) +
-           " is not an array of values";
+Status multi_row_element(const Json& element, std::size_t position) {
+    if (element.is_array()) return Status::success();
+    return Status::failure("Multi-row parameters: element " + std::to_string(position) +
+                           " is not an array of values");
 }
 
-Outcome answer(const Error& error) {
-    return error ? Outcome::failure(*error) : Outcome::success(true);
+// A statement's answer: true, or why it failed.
+Outcome answer(const Status& status) {
+    return status.ok() ? Outcome::success(true) : Outcome::failure(status.error());
 }
 
 bool valid_identifier(std::string_view name) {
@@ -109,20 +108,19 @@ Outcome execute(sqlite3* db, const std::string& query, const Json& params) {
     if (!multi_row) return answer(run_once(db, query, params));
 
     Transaction transaction(db);
-    if (auto error = transaction.begin()) return Outcome::failure(*error);
+    if (Status s = transaction.begin(); !s.ok()) return answer(s);
     std::size_t position = 0;
     for (const Json& element : params) {
-        if (auto error = multi_row_element_error(element, ++position))
-            return Outcome::failure(*error);
-        if (auto error = run_once(db, query, element)) return Outcome::failure(*error);
+        if (Status s = multi_row_element(element, ++position); !s.ok()) return answer(s);
+        if (Status s = run_once(db, query, element); !s.ok()) return answer(s);
     }
     return answer(transaction.commit());
 }
 
 Outcome select(sqlite3* db, const std::string& query, const Json& params) {
     StatementPtr stmt;
-    if (auto error = prepare_one(db, query, stmt)) return Outcome::failure(*error);
-    if (auto error = bind_params(db, stmt.get(), params)) return Outcome::failure(*error);
+    if (Status s = prepare_one(db, query, stmt); !s.ok()) return answer(s);
+    if (Status s = bind_params(db, stmt.get(), params); !s.ok()) return answer(s);
     Json rows = Json::array();
     if (!stmt) return Outcome::success(std::move(rows));
 
@@ -148,10 +146,10 @@ Outcome batch(sqlite3* db, const Json& queries) {
     }
 
     Transaction transaction(db);
-    if (auto error = transaction.begin()) return Outcome::failure(*error);
+    if (Status s = transaction.begin(); !s.ok()) return answer(s);
     for (const Json& pair : queries) {
-        if (auto error = run_once(db, pair[0].get_ref<const std::string&>(), pair[1]))
-            return Outcome::failure(*error);
+        Status s = run_once(db, pair[0].get_ref<const std::string&>(), pair[1]);
+        if (!s.ok()) return answer(s);
     }
     return answer(transaction.commit());
 }

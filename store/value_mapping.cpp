@@ -1,12 +1,13 @@
 #include "value_mapping.h"
 
-#include "utf8.h"
-
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
+#include "compact_json.h"
 #include "sqlite_handles.h"
+#include "utf8.h"
 
 namespace tamarel::store {
 
@@ -48,12 +49,13 @@ int bind_text(sqlite3_stmt* stmt, int index, const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> bind_params(sqlite3* db, sqlite3_stmt* stmt, const Json& params) {
+Status bind_params(sqlite3* db, sqlite3_stmt* stmt, const Json& params) {
     const int expected = stmt ? sqlite3_bind_parameter_count(stmt) : 0;
     std::size_t given = 0;
     for (const Json& value : params) {
         // Binding stops at the first value the statement has no place for.
-        if (given == static_cast<std::size_t>(expected)) return wrong_count(given + 1, expected);
+        if (given == static_cast<std::size_t>(expected))
+            return Status::failure(wrong_count(given + 1, expected));
         const int index = static_cast<int>(++given);
         int rc = SQLITE_OK;
         switch (value.type()) {
@@ -67,7 +69,7 @@ std::optional<std::string> bind_params(sqlite3* db, sqlite3_stmt* stmt, const Js
             case Json::value_t::number_unsigned:
             case Json::value_t::number_float: {
                 auto number = whole_number(value);
-                if (!number) return unsupported_number(value, given);
+                if (!number) return Status::failure(unsupported_number(value, given));
                 rc = sqlite3_bind_int64(stmt, index, *number);
                 break;
             }
@@ -80,14 +82,11 @@ std::optional<std::string> bind_params(sqlite3* db, sqlite3_stmt* stmt, const Js
                 rc = bind_text(stmt, index, compact_json(value));
                 break;
         }
-        if (rc != SQLITE_OK) return last_error(db);
+        if (rc != SQLITE_OK) return Status::failure(last_error(db));
     }
-    if (given < static_cast<std::size_t>(expected)) return wrong_count(given, expected);
-    return std::nullopt;
-}
-
-std::string compact_json(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (given < static_cast<std::size_t>(expected))
+        return Status::failure(wrong_count(given, expected));
+    return Status::success();
 }
 
 std::vector<std::string> column_names(sqlite3_stmt* stmt) {

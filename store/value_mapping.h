@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +11,9 @@
 namespace tamarel::store {
 
 // Binds the values of a JSON array to ?1, ?2, ... in order. A null statement
-// (a text of blanks or comments) takes no parameter. Returns the error text
-// when the count does not match or a value cannot be bound.
-std::optional<std::string> bind_params(sqlite3* db, sqlite3_stmt* stmt, const Json& params);
+// (a text of blanks or comments) takes no parameter. Fails when the count
+// does not match or a value cannot be bound.
+Status bind_params(sqlite3* db, sqlite3_stmt* stmt, const Json& params);
 
 // Result column names in order, made valid UTF-8.
 std::vector<std::string> column_names(sqlite3_stmt* stmt);
@@ -26,8 +25,5 @@ std::vector<int> value_sources(const std::vector<std::string>& names);
 // The current row of `stmt` as an object keyed by column name.
 Json read_row(sqlite3_stmt* stmt, const std::vector<std::string>& names,
               const std::vector<int>& sources);
-
-// Compact JSON text, members sorted by name, as bound for arrays and objects.
-std::string compact_json(const Json& value);
 
 }  // namespace tamarel::store

@@ -1,19 +1,12 @@
 #include "debug_output.h"
 
-#include <cstdio>
-#include <nlohmann/json.hpp>
+#include "compact_json.h"
 
 namespace tamarel {
 
-void write_debug_line(const std::string& line) {
-    std::string whole = line + '\n';
-    std::fwrite(whole.data(), 1, whole.size(), stdout);
-    std::fflush(stdout);
-}
-
 std::string quoted(const std::string& text) {
     // A path need not be valid UTF-8: the odd byte is shown as a replacement character.
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return compact_json(Json(text));
 }
 
 }  // namespace tamarel

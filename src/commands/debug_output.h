@@ -2,11 +2,9 @@
 
 #include <string>
 
-namespace tamarel {
+#include "stdout_line.h"
 
-// One debugging line on standard output, written whole so that lines of
-// other threads never cut into it.
-void write_debug_line(const std::string& line);
+namespace tamarel {
 
 // `text` between double quotes, with the usual escapes.
 std::string quoted(const std::string& text);

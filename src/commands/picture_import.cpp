@@ -130,7 +130,7 @@ std::string temporary_copy_path(const std::string& extension) {
 
 Outcome copy_picture(const CopyPictureArgs& args) {
     if (!args.resize) {
-        write_debug_line("Copy " + quoted(args.src) + " to " + quoted(args.dest));
+        write_stdout_line("Copy " + quoted(args.src) + " to " + quoted(args.dest));
         Status copied = copy_keeping_permissions(args.src, args.dest);
         if (!copied.ok()) return fail(copied.error());
         return Outcome::success(true);

@@ -24,7 +24,7 @@ Outcome get_all_pictures(const PicturesListArgs& args) {
     Json names = Json::array();
     std::unique_ptr<DIR, DirCloser> dir(::opendir(args.pictures_path.c_str()));
     if (!dir) {
-        write_debug_line("Error " + system_error_text(errno));
+        write_stdout_line("Error " + system_error_text(errno));
         return Outcome::success(names);
     }
     for (;;) {
@@ -32,7 +32,7 @@ Outcome get_all_pictures(const PicturesListArgs& args) {
         const dirent* entry = ::readdir(dir.get());
         if (!entry) {
             // Names read before a failure are still answered.
-            if (errno != 0) write_debug_line("Error " + system_error_text(errno));
+            if (errno != 0) write_stdout_line("Error " + system_error_text(errno));
             break;
         }
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;

@@ -74,7 +74,7 @@ Outcome show_in_folder(const ShowInFolderArgs& args) {
     const std::vector<std::string> command = reveal_command(args.path);
     Status started = start_detached(command);
     // The page is told nothing either way; the line helps whoever reads the output.
-    if (!started.ok()) write_debug_line("Error " + command[0] + ": " + started.error());
+    if (!started.ok()) write_stdout_line("Error " + command[0] + ": " + started.error());
     return Outcome::success(nullptr);
 }
 

@@ -1,9 +1,10 @@
 #include "app_paths.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace tamarel {
 

@@ -2,10 +2,11 @@
 
 #include <string>
 
+#include "build_info.h"
+
 namespace tamarel {
 
 inline constexpr const char* kAppName = "Tamarel";
-inline constexpr const char* kAppVersion = "1.2.2";
 inline constexpr const char* kAppIdentifier = "fr.tamarel-app";
 
 // The per-user directories, read from the environment each time so tests can

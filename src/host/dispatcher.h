@@ -56,9 +56,8 @@ class Dispatcher {
     template <class Run>
     void add(const std::string& name, RunMode mode, Run run) {
         using Args = typename detail::FirstParam<Run>::type;
-        bind<Args>(name, mode, [run = std::move(run)](const Args& a, Reply reply) {
-            reply(run(a));
-        });
+        bind<Args>(name, mode,
+                   [run = std::move(run)](const Args& a, Reply reply) { reply(run(a)); });
     }
 
     // A command that answers later through its reply (a dialog):

@@ -8,11 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "build_info.h"
 #include "utf8.h"
-
-#ifndef TAMAREL_SITE_URL
-#error "TAMAREL_SITE_URL must name the maker's web site"
-#endif
 
 namespace tamarel {
 
@@ -20,6 +17,11 @@ namespace {
 
 constexpr int kMaxRedirects = 5;
 constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
+
+const std::string& user_agent() {
+    static const std::string agent = std::string("Tamarel/") + kAppVersion;
+    return agent;
+}
 
 struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
@@ -150,7 +152,7 @@ Json response_data(const std::string& body, ResponseType type, std::string& erro
 }  // namespace
 
 const std::string& maker_site_url() {
-    static const std::string site = TAMAREL_SITE_URL;
+    static const std::string site = kMakerSiteUrl;
     return site;
 }
 
@@ -223,7 +225,7 @@ Outcome http_request(const HttpRequest& request, const std::string& site) {
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout_ms);
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(e, CURLOPT_USERAGENT, "Tamarel/1.2.2");
+        curl_easy_setopt(e, CURLOPT_USERAGENT, user_agent().c_str());
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, header_list.get());
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &response);

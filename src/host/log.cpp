@@ -1,11 +1,12 @@
 #include "log.h"
 
-#include "app_paths.h"
-
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+
+#include "app_paths.h"
+#include "stdout_line.h"
 
 namespace tamarel::log {
 
@@ -16,11 +17,16 @@ std::FILE* log_file = nullptr;
 
 const char* level_name(int level) {
     switch (level) {
-        case trace: return "TRACE";
-        case debug: return "DEBUG";
-        case info: return "INFO";
-        case warn: return "WARN";
-        default: return "ERROR";
+        case trace:
+            return "TRACE";
+        case debug:
+            return "DEBUG";
+        case info:
+            return "INFO";
+        case warn:
+            return "WARN";
+        default:
+            return "ERROR";
     }
 }
 
@@ -72,11 +78,11 @@ std::string format_line(long long unix_seconds, int level, const std::string& ta
 }
 
 void write(int level, const std::string& target, const std::string& message) {
-    std::string line = format_line(std::time(nullptr), level, target, message) + "\n";
+    std::string line = format_line(std::time(nullptr), level, target, message);
     std::lock_guard lock(log_mutex);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    write_stdout_line(line);
     if (log_file) {
+        line += '\n';
         std::fwrite(line.data(), 1, line.size(), log_file);
         std::fflush(log_file);
     }

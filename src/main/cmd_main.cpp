@@ -4,7 +4,6 @@
 // in completion order. Events emitted by commands come out as
 // {"event": NAME, "payload": VALUE} lines.
 #include <condition_variable>
-#include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -12,19 +11,14 @@
 #include "app_paths.h"
 #include "call_text.h"
 #include "command_table.h"
+#include "compact_json.h"
 #include "log.h"
+#include "stdout_line.h"
 
 namespace {
 
-std::mutex out_mutex;
-
 void write_line(const tamarel::Json& value) {
-    // One write per line: log records share standard output and must not
-    // land between an answer and its end of line.
-    std::string line = value.dump(-1, ' ', false, tamarel::Json::error_handler_t::replace) + "\n";
-    std::lock_guard lock(out_mutex);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    tamarel::write_stdout_line(tamarel::compact_json(value));
 }
 
 }  // namespace

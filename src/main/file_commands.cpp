@@ -80,7 +80,8 @@ void register_file_commands(Dispatcher& d) {
     // Reading and writing whole files takes as long as the disk does, so it
     // runs off the window's thread; on the serial queue, because the order of
     // two writes of one file decides which content stays.
-    d.add("readTextFile", RunMode::serial, [](const PathArgs& a) { return read_text_file(a.path); });
+    d.add("readTextFile", RunMode::serial,
+          [](const PathArgs& a) { return read_text_file(a.path); });
     d.add("writeFile", RunMode::serial,
           [](const WriteArgs& a) { return write_file(a.path, a.bytes); });
     d.add("createDir", RunMode::at_once,

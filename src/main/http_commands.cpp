@@ -32,7 +32,8 @@ struct RequestArgs {
         return a;
     }
 
-    static void read_texts(ArgReader& o, const char* key, std::map<std::string, std::string>& into) {
+    static void read_texts(ArgReader& o, const char* key,
+                           std::map<std::string, std::string>& into) {
         for (const auto& [name, value] : o.optional_object(key).json().items()) {
             if (!value.is_string()) {
                 o.fail(key, "expected texts");

@@ -53,7 +53,9 @@ struct PragmaArgs {
     std::string db_path;
     std::string key;
     Json value;
-    static PragmaArgs read(ArgReader& r) { return {r.text("dbPath"), r.text("key"), r.any("value")}; }
+    static PragmaArgs read(ArgReader& r) {
+        return {r.text("dbPath"), r.text("key"), r.any("value")};
+    }
 };
 
 std::string store_command(const char* name) { return std::string("plugin:sqlite-store|") + name; }
@@ -69,13 +71,12 @@ void register_store_commands(Dispatcher& d) {
           [sql](const OpenArgs& a) { return sql->open(a.db_path, a.options); });
     d.add(store_command("load"), serial,
           [sql](const LoadArgs& a) { return sql->load(app_paths().data_dir, a.options); });
-    d.add(store_command("close"), serial, [sql](const PathArgs& a) { return sql->close(a.db_path); });
-    d.add(store_command("execute"), serial, [sql](const StatementArgs& a) {
-        return sql->execute(a.db_path, a.query, a.params);
-    });
-    d.add(store_command("select"), serial, [sql](const StatementArgs& a) {
-        return sql->select(a.db_path, a.query, a.params);
-    });
+    d.add(store_command("close"), serial,
+          [sql](const PathArgs& a) { return sql->close(a.db_path); });
+    d.add(store_command("execute"), serial,
+          [sql](const StatementArgs& a) { return sql->execute(a.db_path, a.query, a.params); });
+    d.add(store_command("select"), serial,
+          [sql](const StatementArgs& a) { return sql->select(a.db_path, a.query, a.params); });
     d.add(store_command("batch"), serial,
           [sql](const BatchArgs& a) { return sql->batch(a.db_path, a.queries); });
     d.add(store_command("set_pragma"), serial,

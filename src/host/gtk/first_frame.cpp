@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdio>
+#include "stdout_line.h"
 
 namespace tamarel {
 
@@ -16,11 +16,9 @@ void report_first_frame_and_quit(WebKitWebView* view) {
     webkit_web_view_call_async_javascript_function(
         view, script, -1, nullptr, nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer) {
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            g_autoptr(JSCValue) value = webkit_web_view_call_async_javascript_function_finish(
                 WEBKIT_WEB_VIEW(source), result, nullptr);
-            if (value) g_object_unref(value);
-            std::printf("first-frame\n");
-            std::fflush(stdout);
+            write_stdout_line("first-frame");
             gtk_main_quit();
         },
         nullptr);

@@ -5,8 +5,10 @@
 
 #include "app_paths.h"
 #include "call_text.h"
+#include "compact_json.h"
 #include "first_frame.h"
 #include "main_thread.h"
+#include "pending_reply.h"
 #include "printing.h"
 #include "schemes.h"
 #include "window_commands.h"
@@ -22,35 +24,12 @@ bool env_is(const char* name, const char* value) {
     return v && std::strcmp(v, value) == 0;
 }
 
-std::string dump(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-struct PendingReply {
-    WebKitScriptMessageReply* reply;
-    JSCContext* js;
-};
-
-void answer(PendingReply pending, const Outcome& outcome) {
-    if (outcome.ok()) {
-        JSCValue* value = jsc_value_new_from_json(pending.js, dump(outcome.value()).c_str());
-        webkit_script_message_reply_return_value(pending.reply, value);
-        g_object_unref(value);
-    } else {
-        webkit_script_message_reply_return_error_message(pending.reply, outcome.error().c_str());
-    }
-    webkit_script_message_reply_unref(pending.reply);
-    g_object_unref(pending.js);
-}
-
 }  // namespace
 
 HostApp::HostApp(Dispatcher& dispatcher, const EmbeddedTable& files)
     : dispatcher_(dispatcher), files_(files) {}
 
-HostApp::~HostApp() {
-    if (context_) g_object_unref(context_);
-}
+HostApp::~HostApp() = default;
 
 Outcome HostApp::start(int& argc, char**& argv) {
     g_set_prgname("tamarel");
@@ -61,14 +40,15 @@ Outcome HostApp::start(int& argc, char**& argv) {
     }
     // Nothing of the web engine's own is kept on disk: the user's data lives
     // in the data folder and the pages come from the program itself.
-    context_ = webkit_web_context_new_ephemeral();
+    context_.reset(webkit_web_context_new_ephemeral());
     if (!context_) return Outcome::failure("the web context could not be created");
-    register_schemes(context_, files_);
+    register_schemes(context_.get(), files_);
 
     automation_ = env_is("TAMAREL_AUTOMATION", "1");
     if (automation_) {
-        webkit_web_context_set_automation_allowed(context_, TRUE);
-        g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+        webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+        g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started),
+                         this);
     }
     return Outcome::success();
 }
@@ -90,7 +70,9 @@ struct UnlistenArgs {
 struct DialogArgs {
     Json options;
     std::string window;
-    static DialogArgs read(ArgReader& r) { return {r.optional_object("options").json(), r.window()}; }
+    static DialogArgs read(ArgReader& r) {
+        return {r.optional_object("options").json(), r.window()};
+    }
 };
 
 }  // namespace
@@ -135,17 +117,18 @@ Outcome HostApp::create_window(const std::string& label, const std::string& uri,
 
     auto w = std::make_unique<Window>();
     w->label = label;
-    w->content = webkit_user_content_manager_new();
+    // The view takes its own reference; ours goes at the end of this scope.
+    g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
+    w->content = content;
     webkit_user_content_manager_register_script_message_handler_with_reply(w->content, kChannel,
                                                                            nullptr);
     std::string signal = std::string("script-message-with-reply-received::") + kChannel;
     g_signal_connect(w->content, signal.c_str(), G_CALLBACK(on_message), this);
 
     w->view = WEBKIT_WEB_VIEW(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", w->content,
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", w->content,
         "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
     if (!w->view) return Outcome::failure("the web view could not be created");
-    g_object_unref(w->content);  // the view holds it now
 
     w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     if (!w->window) return Outcome::failure("the window could not be created");
@@ -233,10 +216,11 @@ void HostApp::on_message(WebKitUserContentManager* manager, JSCValue* value,
     std::string cmd = std::move(call.cmd);
     Json args = std::move(call.args);
 
-    PendingReply pending{webkit_script_message_reply_ref(reply),
-                         JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+    // Shared because the dispatcher's reply is copyable; the last holder
+    // answers or rejects, on the GTK thread either way.
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
     app->dispatcher_.dispatch(cmd, args, CallContext{label}, [pending](Outcome outcome) {
-        run_on_main([pending, outcome = std::move(outcome)] { answer(pending, outcome); });
+        run_on_main([pending, outcome = std::move(outcome)] { pending->answer(outcome); });
     });
 }
 
@@ -253,7 +237,7 @@ void HostApp::deliver(const std::string& event, const Json& payload, const std::
             {"event", event}, {"windowLabel", sender}, {"payload", payload}, {"id", id}};
         // The script ends with `void 0`: other results are reported as unsupported.
         std::string script =
-            "window.__tamarelEvent && window.__tamarelEvent(" + dump(message) + "); void 0";
+            "window.__tamarelEvent && window.__tamarelEvent(" + compact_json(message) + "); void 0";
         webkit_web_view_evaluate_javascript(w->view, script.c_str(),
                                             static_cast<gssize>(script.size()), nullptr, nullptr,
                                             nullptr, nullptr, nullptr);
@@ -277,11 +261,10 @@ gboolean HostApp::on_view_print(WebKitWebView* view, WebKitPrintOperation* op, g
 
 void HostApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self) {
-    WebKitApplicationInfo* info = webkit_application_info_new();
+    g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
     webkit_application_info_set_name(info, "tamarel");
-    webkit_application_info_set_version(info, 1, 2, 2);
+    webkit_application_info_set_version(info, kAppVersionMajor, kAppVersionMinor, kAppVersionPatch);
     webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), self);
 }
 
@@ -325,20 +308,19 @@ void HostApp::open_dialog(const Json& options, const std::string& window_label, 
             gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
         }
     }
-    auto* pending = new Reply(std::move(reply));
-    g_signal_connect(
+    // The signal owns the reply: it is freed with the handler, answered or not.
+    g_signal_connect_data(
         chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-            auto* reply = static_cast<Reply*>(data);
             Json result;
             if (response == GTK_RESPONSE_ACCEPT) {
                 g_autofree char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
                 if (path) result = path;
             }
-            (*reply)(Outcome::success(result));
-            delete reply;
+            (*static_cast<Reply*>(data))(Outcome::success(result));
             g_object_unref(dialog);
         }),
-        pending);
+        new Reply(std::move(reply)),
+        +[](gpointer data, GClosure*) { delete static_cast<Reply*>(data); }, GConnectFlags(0));
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 

@@ -15,6 +15,14 @@ namespace tamarel {
 
 struct EmbeddedTable;
 
+// A GObject reference held by a C++ object, released with it.
+template <class T>
+struct GObjectUnref {
+    void operator()(T* object) const { g_object_unref(object); }
+};
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref<T>>;
+
 inline constexpr const char* kMainLabel = "main";
 inline constexpr const char* kPrintLabel = "print-window";
 
@@ -78,7 +86,7 @@ class HostApp {
 
     Dispatcher& dispatcher_;
     const EmbeddedTable& files_;
-    WebKitWebContext* context_ = nullptr;
+    GObjectPtr<WebKitWebContext> context_;
     bool automation_ = false;
     std::vector<std::unique_ptr<Window>> windows_;
     std::map<long, Listener> listeners_;

@@ -1,8 +1,8 @@
 // How one call's arguments are read: the first fault wins, nested objects
 // share it, and the wording names the argument and the command.
-#include <gtest/gtest.h>
-
 #include "arg_reader.h"
+
+#include <gtest/gtest.h>
 
 namespace tamarel {
 namespace {
@@ -27,7 +27,8 @@ TEST(ArgReader, FirstFaultOfTheCallWinsWhereverItIs) {
         {"all good", {{"path", "a"}, {"options", {{"dir", 21}, {"recursive", true}}}}, ""},
         {"whole number written with a point", {{"path", "a"}, {"options", {{"dir", 21.0}}}}, ""},
         {"options null", {{"path", "a"}, {"options", nullptr}}, ""},
-        {"args not an object", Json(), "invalid args `path` for command `cmd`: missing required key path"},
+        {"args not an object", Json(),
+         "invalid args `path` for command `cmd`: missing required key path"},
         {"top-level fault first",
          {{"path", 1}, {"options", {{"dir", "x"}}}},
          "invalid args `path` for command `cmd`: expected a text"},

@@ -97,7 +97,9 @@ TEST_F(CommandErrors, EmitReachesTheHostWithSenderAndPayload) {
 }
 
 TEST_F(CommandErrors, FixedAnswers) {
-    EXPECT_EQ(call("getAppVersion", Json::object()).value(), "1.2.2");
+    // The program's version (from the build) is the one the pages' package carries.
+    std::ifstream package(TAMAREL_SOURCE_DIR "/package.json");
+    EXPECT_EQ(call("getAppVersion", Json::object()).value(), Json::parse(package)["version"]);
     EXPECT_EQ(call("platform", Json::object()).value(), "linux");
     Outcome first = call("createClient", Json::object());
     Outcome second = call("createClient", {{"options", nullptr}});

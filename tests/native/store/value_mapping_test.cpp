@@ -1,9 +1,9 @@
 #include "value_mapping.h"
-#include "utf8.h"
 
 #include <gtest/gtest.h>
 
 #include "store_fixture.h"
+#include "utf8.h"
 
 namespace tamarel::store::testing {
 namespace {
