@@ -2,16 +2,8 @@
 // shows it (through "notify-error", which the main window turns into a
 // notification), so a caller that catches and drops it has still told the user.
 import { emit } from '../host/events';
-import { log } from '../host/log';
+import { log, LOG_LEVELS } from '../host/log';
 import { NOTIFY_ERROR_EVENT, NOTIFY_LASTING_ERROR_EVENT } from './constants';
-
-export enum LogLevel {
-  Trace = 1,
-  Debug = 2,
-  Info = 3,
-  Warn = 4,
-  Error = 5,
-}
 
 export const UNKNOWN_LOCATION = 'webview::unknown';
 
@@ -60,7 +52,7 @@ export interface AppErrorOptions {
 // Neither is waited for: the error must reach its caller at once, and a
 // failing log or notification must not hide the error itself.
 function logAndShow(message: string, location: string, lasting: boolean): void {
-  log(LogLevel.Error, message, location).catch((e) => console.error('log:', e));
+  log(LOG_LEVELS.error, message, location).catch((e) => console.error('log:', e));
   const event = lasting ? NOTIFY_LASTING_ERROR_EVENT : NOTIFY_ERROR_EVENT;
   emit(event, message).catch((e) => console.error(`${event}:`, e));
 }
@@ -100,5 +92,5 @@ export function failureMessage(failure: unknown): string {
 export function logFailure(what: string, failure: unknown): void {
   console.error(what, failure);
   const location = callerLocation(new Error().stack, 1);
-  log(LogLevel.Error, `${what}: ${failureMessage(failure)}`, location).catch((e) => console.error('log:', e));
+  log(LOG_LEVELS.error, `${what}: ${failureMessage(failure)}`, location).catch((e) => console.error('log:', e));
 }

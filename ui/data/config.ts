@@ -192,7 +192,7 @@ async function openDataFolder(store: ConfigStore, firstRun: boolean): Promise<vo
   let legacyClassrooms: unknown;
   if (!firstRun && !(await exists(await join(folder, DATABASE_FILE)))) {
     console.info('Migration à faire');
-    let text = '';
+    let text: string;
     try {
       text = await readTextFile(await join(folder, LEGACY_STORE_FILE));
     } catch {

@@ -1,7 +1,7 @@
 // Constants that several parts of the program need: file names of the data
 // folder, the school-year months, the default settings and result, and the
 // names of the events that travel between windows.
-import type { CoverDecoration, CoverItem, PrintModel, Settings, SkillResult } from './types';
+import type { CoverItem, Settings, SkillResult } from './types';
 
 export const CONFIG_FILE = 'config.json';
 export const SETTINGS_FILE = 'settings.json';
@@ -40,9 +40,9 @@ export function monthRank(month: string | null | undefined): number {
   return month ? (MONTHS as readonly string[]).indexOf(month) : -1;
 }
 
-export const PRINT_MODELS: readonly PrintModel[] = ['list-by-domain', 'array-by-domain', 'array-by-date', 'tiles-by-date'];
+export const PRINT_MODELS = ['list-by-domain', 'array-by-domain', 'array-by-date', 'tiles-by-date'] as const;
 
-export const COVER_DECORATIONS: readonly CoverDecoration[] = ['none', 'frame', 'pict_classroom', 'pict_pencils', 'pict_papers'];
+export const COVER_DECORATIONS = ['none', 'frame', 'pict_classroom', 'pict_pencils', 'pict_papers'] as const;
 
 /** Ids of the help banners that the user can hide. */
 export const HELP_BANNERS = ['createClassroom', 'createClassroomModel', 'quickAddSkillGroup', 'quickAddSkillStudent'] as const;

@@ -1,6 +1,7 @@
 // Shapes shared by the data layer, the state store, the screens and the print
 // window. Row types mirror the tables column for column; node types are what
 // the screens walk.
+import type { COVER_DECORATIONS, PRINT_MODELS } from './constants';
 
 /** One line of the cover sheet, shown or hidden. */
 export interface CoverItem {
@@ -9,9 +10,9 @@ export interface CoverItem {
   show: boolean;
 }
 
-export type PrintModel = 'list-by-domain' | 'array-by-domain' | 'array-by-date' | 'tiles-by-date';
+export type PrintModel = (typeof PRINT_MODELS)[number];
 
-export type CoverDecoration = 'none' | 'frame' | 'pict_classroom' | 'pict_pencils' | 'pict_papers';
+export type CoverDecoration = (typeof COVER_DECORATIONS)[number];
 
 /** The record kept in "settings.json". */
 export interface Settings {

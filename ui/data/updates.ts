@@ -1,11 +1,11 @@
 // The check for a newer version on the maker's web site, and the addresses
 // that go with it. The text handling is kept apart from the requests so that
 // it can be tried without a network.
+import site from '../../site.json';
 import { getText } from '../host/http';
 
-/** The maker's web site; a build can point it elsewhere (a loopback server in tests). */
-export const MAKER_SITE: string =
-  (import.meta.env.VITE_TAMAREL_SITE_URL as string | undefined) || 'https://www.tamarel-app.fr';
+/** The maker's web site (site.json, shared with the program); a build can point it elsewhere. */
+export const MAKER_SITE: string = (import.meta.env.VITE_TAMAREL_SITE_URL as string | undefined) || site.url;
 
 const REQUEST_TIMEOUT_SECONDS = 30;
 

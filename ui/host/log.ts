@@ -1,14 +1,16 @@
 // Records written to the program's log file (and standard output).
 import { invoke } from './transport';
 
-export const LOG_LEVEL_ERROR = 5;
+/** The levels as the host numbers them. */
+export const LOG_LEVELS = { trace: 1, debug: 2, info: 3, warn: 4, error: 5 } as const;
+export type LogLevel = (typeof LOG_LEVELS)[keyof typeof LOG_LEVELS];
 
-/** Levels: 1 trace, 2 debug, 3 info, 4 warn, 5 error. `location` becomes the record's target. */
-export async function log(level: number, message: string, location?: string): Promise<void> {
+/** `location` becomes the record's target. */
+export async function log(level: LogLevel, message: string, location?: string): Promise<void> {
   const args = location === undefined ? { level, message } : { level, message, location };
   await invoke('plugin:log|log', args);
 }
 
 export function logError(message: string, location?: string): Promise<void> {
-  return log(LOG_LEVEL_ERROR, message, location);
+  return log(LOG_LEVELS.error, message, location);
 }

@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, describe, expect, test } from 'vitest';
-import { AppError, LogLevel, UNKNOWN_LOCATION, callerLocation } from '@ui/data/AppError';
+import { AppError, UNKNOWN_LOCATION, callerLocation } from '@ui/data/AppError';
+import { LOG_LEVELS, log } from '@ui/host/log';
 import { setTransport } from '@ui/host/transport';
 import { startCmd, type CmdProcess } from '../support/cmdTransport';
 import { expectShown, shownMessages } from './support';
@@ -38,8 +39,9 @@ describe('constructing an AppError', () => {
   });
   afterAll(() => cmd.close());
 
-  test('numbers the log levels', () => {
-    expect([LogLevel.Trace, LogLevel.Debug, LogLevel.Info, LogLevel.Warn, LogLevel.Error]).toEqual([1, 2, 3, 4, 5]);
+  test('numbers the log levels as the host does', async () => {
+    expect(Object.values(LOG_LEVELS)).toEqual([1, 2, 3, 4, 5]);
+    for (const level of Object.values(LOG_LEVELS)) await expect(log(level, 'niveau')).resolves.toBeUndefined();
   });
 
   test('logs the message at level 5 with the place that raised it, and shows it', async () => {

@@ -1,7 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
-import { log, logError } from '@ui/host/log';
+import { log, logError, type LogLevel } from '@ui/host/log';
 import { setTransport } from '@ui/host/transport';
 import { startCmd, type CmdProcess } from '../support/cmdTransport';
 
@@ -28,6 +28,6 @@ describe('log through the real host', () => {
   });
 
   it('rejects a level outside 1 to 5', async () => {
-    await expect(log(9, 'x')).rejects.toMatch(/level/);
+    await expect(log(9 as LogLevel, 'x')).rejects.toMatch(/level/);
   });
 });

@@ -186,7 +186,7 @@ describe('start-up', () => {
   });
 
   test('an unknown classroom address hides the side menu', async () => {
-    const { host, fixture } = await prepare(async (m, fx) => {
+    const { host } = await prepare(async (m, fx) => {
       const db = await m.Database.get();
       fx.classrooms.a = await db.createClassroom('Petits', 2025, MODEL);
       await db.createStudent(fx.classrooms.a, 'Léa');
