@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup ui native build run test test-native test-ui test-e2e bench clean
+.PHONY: setup ui native build run lint lint-ts lint-cpp test test-native test-ui test-e2e bench clean
 
 setup:
 	@scripts/setup
@@ -24,6 +24,17 @@ run: build
 	  echo "make run: no display (DISPLAY is not set); start Tamarel from a graphical session."; exit 1; fi
 	$(BUILD)/tamarel
 
+# The C++ sources as the project's .clang-format lays them out.
+CPP_SOURCES = $(shell find src store tests/native bench -name '*.cpp' -o -name '*.h' | sort)
+
+lint: lint-ts lint-cpp
+
+lint-ts: setup
+	npx eslint --max-warnings 0 .
+
+lint-cpp: setup
+	@clang-format --dry-run --Werror $(CPP_SOURCES) && echo "lint: the C++ sources follow .clang-format"
+
 test-native:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -34,7 +45,8 @@ test-ui:
 test-e2e:
 	xvfb-run -a -s "-screen 0 1280x1024x24" npx vitest run --project e2e
 
-test: build
+# Lint first: a wrong-way import or a badly laid-out file fails before the long suites.
+test: lint build
 	@set -e; status=0; \
 	$(MAKE) --no-print-directory test-native || status=1; \
 	$(MAKE) --no-print-directory test-ui || status=1; \

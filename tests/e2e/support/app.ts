@@ -174,7 +174,7 @@ export async function waitFor(check: () => Promise<boolean> | boolean, what: str
 /** The names and sizes of the program's X windows (the window manager reparents them into frames). */
 export function topLevelWindows(): { name: string; width: number; height: number }[] {
   // A window destroyed while xwininfo walks the tree makes it fail: look again.
-  let out = '';
+  let out: string;
   for (let attempt = 0; ; attempt++) {
     try {
       out = execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
