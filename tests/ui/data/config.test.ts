@@ -14,7 +14,6 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, onTestFinished, test, vi } from 'vitest';
-import type { Settings } from '@ui/data/types';
 import { startCmd } from '../support/cmdTransport';
 import { MemoryConfigStore } from '../support/memoryConfigStore';
 import { expectLogged, expectShown, lastingMessages, shownMessages } from './support';
