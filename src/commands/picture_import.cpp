@@ -50,7 +50,6 @@ Status copy_keeping_permissions(const std::string& src, const std::string& dest)
 
 // Copies the opened source to the temporary copy and opens that copy for decoding.
 Result<FileStream> make_temporary_copy(const FileHandle& source, const std::string& extension) {
-
     const std::string path = temporary_copy_path(extension);
     // A fixed name in a shared folder: whatever is there (another user's
     // file, a link planted to make us overwrite something) is removed, never

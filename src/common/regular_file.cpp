@@ -41,7 +41,8 @@ Result<FileHandle> open_regular_file(const std::string& path, std::uint64_t max_
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) return Result<FileHandle>::failure(system_error_text(errno));
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) return Result<FileHandle>::failure(system_error_text(errno));
+    if (::fstat(file.get(), &info) != 0)
+        return Result<FileHandle>::failure(system_error_text(errno));
     if (S_ISDIR(info.st_mode)) return Result<FileHandle>::failure(system_error_text(EISDIR));
     if (!S_ISREG(info.st_mode)) return Result<FileHandle>::failure("not a regular file");
     if (static_cast<std::uint64_t>(info.st_size) > max_bytes)

@@ -15,7 +15,7 @@ inline constexpr int kMaxCallDepth = 128;
 struct CallText {
     Json id;  // only the command runner's lines carry one
     std::string cmd;
-    Json args;  // always an object
+    Json args;          // always an object
     std::string error;  // why the call is refused; empty for a sound call
 
     bool ok() const { return error.empty(); }

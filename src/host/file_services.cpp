@@ -61,7 +61,8 @@ Outcome read_text_file(const std::string& path) {
         bytes.append(buffer, static_cast<std::size_t>(n));
         // The file may grow while it is read.
         if (bytes.size() > kMaxTextFileBytes)
-            return Outcome::failure("failed to read " + path + ": " + too_large_text(kMaxTextFileBytes));
+            return Outcome::failure("failed to read " + path + ": " +
+                                    too_large_text(kMaxTextFileBytes));
     }
     return Outcome::success(to_valid_utf8(bytes));
 }
@@ -77,11 +78,13 @@ Outcome write_file(const std::string& path, const std::string& bytes) {
         std::error_code ec;
         target = fs::canonical(target, ec);
         if (ec) return Outcome::failure("failed to write " + path + ": " + ec.message());
-        if (::stat(target.c_str(), &existing) != 0) return system_failure("failed to write", path, errno);
+        if (::stat(target.c_str(), &existing) != 0)
+            return system_failure("failed to write", path, errno);
     }
     // Renaming over a FIFO, a device or a directory would replace it with a
     // plain file: only a regular file is ever replaced.
-    if (replaces && S_ISDIR(existing.st_mode)) return system_failure("failed to write", path, EISDIR);
+    if (replaces && S_ISDIR(existing.st_mode))
+        return system_failure("failed to write", path, EISDIR);
     if (replaces && !S_ISREG(existing.st_mode))
         return Outcome::failure("failed to write " + path + ": not a regular file");
     fs::path folder = target.parent_path();

@@ -85,7 +85,8 @@ TEST(NativeCommands, FileCommandsRunOffTheCallingThreadInOrder) {
     const Case cases[] = {
         {"readTextFile", {{"path", folder / "a.txt"}}},
         {"writeFile", {{"path", folder / "b.txt"}, {"contents", {98}}}},
-        {"copy_picture", {{"src", folder / "a.jpg"}, {"dest", folder / "b.jpg"}, {"resize", false}}},
+        {"copy_picture",
+         {{"src", folder / "a.jpg"}, {"dest", folder / "b.jpg"}, {"resize", false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cmd);

@@ -1,7 +1,8 @@
+#include "file_services.h"
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "file_services.h"
 #include "host_test_support.h"
 
 namespace tamarel::testing {

@@ -1,8 +1,7 @@
 #include "local_files.h"
 
-#include <sys/stat.h>
-
 #include <brotli/encode.h>
+#include <sys/stat.h>
 
 #include "app_paths.h"
 #include "host_test_support.h"
@@ -65,9 +64,9 @@ TEST_F(LocalFiles, MissingFoldersRelativePathsAndOtherThanRegularFilesAre404) {
     // A FIFO would block the window's thread for ever, /dev/zero never end.
     const fs::path fifo = root_ / "pipe.jpg";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (std::string path : {(root_ / "missing.jpg").string(), (root_ / "folder").string(),
-                             std::string("relative.jpg"), std::string(), fifo.string(),
-                             std::string("/dev/zero")}) {
+    for (std::string path :
+         {(root_ / "missing.jpg").string(), (root_ / "folder").string(),
+          std::string("relative.jpg"), std::string(), fifo.string(), std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
         ServedFile served = read_local_file(path);
         EXPECT_EQ(served.status, 404);

@@ -26,7 +26,8 @@ TEST(LogLine, FormatIsUtcDateTimeLevelTargetMessage) {
         // A line break would forge a record of its own: it is written escaped.
         {0, log::error, "webview", "a\n[2099-01-01][00:00:00][ERROR][fake] forged",
          "[1970-01-01][00:00:00][ERROR][webview] a\\n[2099-01-01][00:00:00][ERROR][fake] forged"},
-        {0, log::warn, "t\r\n[x]", "one\r\ntwo\n", "[1970-01-01][00:00:00][WARN][t\\r\\n[x]] one\\r\\ntwo\\n"},
+        {0, log::warn, "t\r\n[x]", "one\r\ntwo\n",
+         "[1970-01-01][00:00:00][WARN][t\\r\\n[x]] one\\r\\ntwo\\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
