@@ -4,18 +4,13 @@
 // system's temporary folder) for a person to look at.
 import { createHash } from 'node:crypto';
 import { createServer, type Server } from 'node:http';
-import { mkdirSync, mkdtempSync, readFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import type { Settings } from '@ui/data/types';
 import { SMALL_MODEL } from '../fixtures/smallModel';
-import { startCmd } from '../ui/support/cmdTransport';
-import { MemoryConfigStore } from '../ui/support/memoryConfigStore';
 import { startApp, waitFor, type RunningApp } from './support/app';
-
-const SHOTS = process.env.TAMAREL_SCREENSHOTS ?? join(tmpdir(), 'tamarel-shots');
-mkdirSync(SHOTS, { recursive: true });
+import { preparedHome, shot, shown, texts } from './support/page';
 
 const MODEL = SMALL_MODEL;
 
@@ -25,54 +20,8 @@ afterEach(async () => {
   app = null;
 });
 
-type Layer = {
-  Database: typeof import('@ui/data/Database').Database;
-  DataFolder: typeof import('@ui/data/DataFolder').DataFolder;
-  defaultSettings: typeof import('@ui/data/constants').defaultSettings;
-};
-
-/**
- * A home whose data folder the data layer has set up, through the command
- * runner, as an earlier start of the program would have; `fill` adds data.
- */
-async function preparedHome(fill: (layer: Layer) => Promise<void>, home = mkdtempSync(join(tmpdir(), 'tamarel-e2e-'))): Promise<string> {
-  const cmd = startCmd({ HOME: home, XDG_CONFIG_HOME: join(home, 'config'), XDG_DATA_HOME: join(home, 'data') });
-  try {
-    vi.resetModules();
-    (await import('@ui/host/transport')).setTransport(cmd);
-    const { loadConfig } = await import('@ui/data/config');
-    const { Database } = await import('@ui/data/Database');
-    const { DataFolder } = await import('@ui/data/DataFolder');
-    const { defaultSettings } = await import('@ui/data/constants');
-    const store = new MemoryConfigStore(defaultSettings());
-    await loadConfig(store);
-    await fill({ Database, DataFolder, defaultSettings });
-  } finally {
-    await cmd.close();
-  }
-  return home;
-}
-
 const configDir = (a: RunningApp) => a.configDir;
 const readSettings = (a: RunningApp): Settings => JSON.parse(readFileSync(join(configDir(a), 'settings.json'), 'utf8'));
-
-async function shown(a: RunningApp, selector: string): Promise<void> {
-  await waitFor(async () => (await a.browser.$(selector).isExisting()) && a.browser.$(selector).isDisplayed(), selector);
-}
-
-async function shot(a: RunningApp, name: string): Promise<void> {
-  // Two frames, so that what was just changed is painted.
-  await a.browser.executeAsync((done: () => void) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
-  await a.browser.saveScreenshot(join(SHOTS, name));
-}
-
-/** The texts of the elements matching `selector`, in page order. */
-async function texts(a: RunningApp, selector: string): Promise<string[]> {
-  return a.browser.execute(
-    (s: string) => [...document.querySelectorAll(s)].map((e) => (e as HTMLElement).innerText.trim()),
-    selector,
-  );
-}
 
 describe('shell', () => {
   it('starts afresh on the classroom creation request, with Roboto and drawn icons; hiding the help banner rewrites settings.json', async () => {

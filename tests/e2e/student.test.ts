@@ -1,0 +1,239 @@
+// A teacher's year on the pupil page of the real program, by the labels on
+// the screen: a skill evaluated with its month, comment and photograph, the
+// same skill for the next pupil, the assessment text, a quick skill for the
+// whole class, a group validation, and a pupil deleted. The database file and
+// the pictures folder are read after each step.
+import { existsSync, mkdirSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterEach, expect, it } from 'vitest';
+import type { SqlConnection } from '@ui/data/SqlConnection';
+import { jpegSize, writeJpeg } from '../fixtures/pictures';
+import { SMALL_MODEL } from '../fixtures/smallModel';
+import { startCmd, type CmdProcess } from '../ui/support/cmdTransport';
+import { startApp, waitFor, type RunningApp } from './support/app';
+import { preparedHome, shot, shown, texts } from './support/page';
+
+let app: RunningApp | null = null;
+let cmd: CmdProcess | null = null;
+afterEach(async () => {
+  await app?.stop();
+  await cmd?.close();
+  app = null;
+  cmd = null;
+});
+
+const PUPILS = ['Adam', 'Léa', 'Zoé'];
+
+/** The program's database file, read through the command runner beside the program. */
+async function openDatabase(a: RunningApp): Promise<SqlConnection> {
+  cmd = startCmd({ HOME: a.home });
+  (await import('@ui/host/transport')).setTransport(cmd);
+  const { SqlConnection } = await import('@ui/data/SqlConnection');
+  return SqlConnection.open(join(a.configDir, 'data.sqlite'), { disable_foreign_keys: true });
+}
+
+const quote = (text: string) => (text.includes("'") ? `"${text}"` : `'${text}'`);
+
+/** The header of the tree row that reads `title`. */
+const treeRow = (a: RunningApp, title: string) =>
+  a.browser.$(`//div[contains(@class,'q-tree__node-header')][.//span[normalize-space(.)=${quote(title)}]]`);
+
+async function openRows(a: RunningApp, ...titles: string[]): Promise<void> {
+  for (const title of titles) {
+    const arrow = treeRow(a, title).$('.q-tree__arrow');
+    await arrow.waitForClickable({ timeout: 20000 });
+    await arrow.click();
+  }
+}
+
+async function selectRow(a: RunningApp, title: string): Promise<void> {
+  const row = treeRow(a, title);
+  await row.waitForClickable({ timeout: 20000 });
+  await row.click();
+}
+
+/** Opens the drop-down list of `selector` and picks `label`. */
+async function choose(a: RunningApp, selector: string, label: string): Promise<void> {
+  await a.browser.$(selector).click();
+  const option = a.browser.$(`//div[contains(@class,'q-menu')]//div[contains(@class,'q-item')][normalize-space(.)=${quote(label)}]`);
+  await option.waitForClickable({ timeout: 20000 });
+  await option.click();
+  await waitFor(async () => !(await a.browser.$('.q-menu').isExisting()), 'the menu closed');
+}
+
+async function openPupil(a: RunningApp, name: string): Promise<void> {
+  const item = a.browser.$(`//a[contains(@class,'side-menu-item')][.//div[normalize-space(text())=${quote(name)}]]`);
+  await item.waitForClickable({ timeout: 20000 });
+  await item.click();
+  await waitFor(async () => (await texts(a, '.student-name')).join() === name, `the page of ${name}`);
+}
+
+it('evaluates a skill with a photo, keeps it selected for the next pupil, and works on the whole class', async () => {
+  let classroomId = '';
+  const home = await preparedHome(async ({ Database }) => {
+    const database = await Database.get();
+    classroomId = await database.createClassroom('Les Grands', 2026, SMALL_MODEL);
+    for (const name of PUPILS) await database.createStudent(classroomId, name);
+  });
+  const photos = join(home, 'Photos');
+  mkdirSync(photos);
+  const photo = join(photos, 'Dessin de Léa.JPG');
+  writeJpeg(photo, 4000, 3000);
+
+  app = await startApp({ TAMAREL_DIALOG_ANSWER: photo }, home);
+  const a = app;
+  const db = await openDatabase(a);
+  const ids = Object.fromEntries(
+    (await db.select<{ id: string; name: string }>('SELECT id, name FROM student')).map((r) => [r.name, r.id]),
+  );
+  const [parler] = await db.select<{ id: string }>("SELECT id FROM classroom_skill WHERE title = 'Parler'");
+  const result = async (pupil: string, skill = parler.id) =>
+    JSON.parse(
+      (await db.select<{ data: string }>('SELECT data FROM student_skill WHERE student = ?1 AND id = ?2', [ids[pupil], skill]))[0].data,
+    ) as { comment: string; obtainingMonth: string; valid: boolean; picture: string };
+
+  // Léa: "Parler" in "Mars" with a comment, validated.
+  await openPupil(a, 'Léa');
+  await openRows(a, 'Langage', 'Oral');
+  await selectRow(a, 'Parler');
+  await shown(a, '.skill-form-card');
+  expect(await a.browser.$('.skill-valid').isEnabled()).toBe(false);
+  await choose(a, '.result-month', 'Mars');
+  await waitFor(async () => (await result('Léa')).obtainingMonth === 'Mars', 'the month stored');
+  expect((await result('Léa')).valid).toBe(false);
+  await a.browser.$('.result-comment textarea').click();
+  await a.browser.keys([...'Très bien']);
+  await a.browser.$('.skill-valid').click();
+  await waitFor(async () => (await result('Léa')).valid, 'the skill validated');
+  expect(await result('Léa')).toMatchObject({ obtainingMonth: 'Mars', comment: 'Très bien', valid: true });
+  await shown(a, '.skill-cancel');
+  await waitFor(async () => (await texts(a, '.side-menu-item')).includes('Léa\n1'), 'the chip of Léa');
+  expect(await texts(a, '.side-menu-item')).toEqual(['Adam', 'Léa\n1', 'Zoé']);
+
+  // Her photo, 4000 × 3000, named with "JPG" in capitals.
+  await a.browser.$('.picture-loader-add').click();
+  await waitFor(async () => (await result('Léa')).picture !== '', 'the picture stored');
+  const picture = (await result('Léa')).picture;
+  expect(picture).toMatch(/^pictures\/[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\.JPG$/);
+  expect(readdirSync(join(a.configDir, 'pictures'))).toEqual([picture.slice('pictures/'.length)]);
+  expect(jpegSize(join(a.configDir, picture))).toEqual({ width: 827, height: 620 });
+  await waitFor(
+    () => a.browser.execute(() => (document.querySelector('.picture-loader-image img') as HTMLImageElement | null)?.naturalWidth === 827),
+    'the picture shown',
+  );
+
+  // Twenty characters typed at once: every keystroke is a save, the last one wins.
+  await a.browser.$('.result-comment textarea').click();
+  await a.browser.keys(['End', ...' et 20 caractères !!']);
+  await waitFor(async () => (await result('Léa')).comment === 'Très bien et 20 caractères !!', 'the whole comment stored');
+  await a.browser.$('.evaluation-heading').scrollIntoView();
+  await a.browser.$('.skill-form-card').scrollIntoView();
+  await shot(a, 'pupil-result-with-picture.png');
+
+  // Zoé: the same skill selected, with her own empty result.
+  await openPupil(a, 'Zoé');
+  await waitFor(async () => (await texts(a, '.skill-form-title')).join() === 'Parler', 'the card of Zoé');
+  expect(await texts(a, '.q-tree__node--selected .skill-node')).toEqual(['Parler']);
+  await waitFor(async () => (await a.browser.$('.result-comment textarea').getValue()) === '', 'her empty comment');
+  expect(await texts(a, '.result-month .q-field__native')).toEqual(['']);
+  expect(await a.browser.$('.picture-loader-add').isExisting()).toBe(true);
+
+  // Her assessment text, typed and made bold; the toolbar says what each button does.
+  const editor = a.browser.$('.student-evaluation .q-editor__content');
+  await editor.scrollIntoView();
+  await editor.click();
+  await a.browser.keys([...'Bonne année', 'Enter', ...'Parle volontiers']);
+  await waitFor(
+    async () =>
+      (await db.select<{ evaluation: string }>('SELECT evaluation FROM student WHERE id = ?1', [ids['Zoé']]))[0].evaluation ===
+      '<div>Bonne année</div><div>Parle volontiers</div>',
+    'the assessment stored as divs',
+  );
+  const tips: string[] = [];
+  for (const b of await a.browser.$$('.student-evaluation .q-editor__toolbar .q-btn')) {
+    await b.moveTo();
+    await waitFor(async () => (await a.browser.$$('.q-tooltip').length) === 1, 'a tooltip');
+    tips.push((await texts(a, '.q-tooltip'))[0]);
+    await a.browser.$('.evaluation-heading').moveTo();
+    await waitFor(async () => (await a.browser.$$('.q-tooltip').length) === 0, 'the tooltip gone');
+  }
+  expect(tips).toEqual([
+    'Aligner à gauche',
+    'Aligner au centre',
+    'Aligner à droite',
+    'Justifier',
+    'Gras',
+    'Italique',
+    'Souligné',
+    'Barré',
+    'Annuler',
+    'Refaire',
+  ]);
+  await a.browser.keys(['Shift', 'Home']);
+  await a.browser.$$('.student-evaluation .q-editor__toolbar .q-btn')[4].click();
+  await waitFor(
+    async () =>
+      (await db.select<{ evaluation: string }>('SELECT evaluation FROM student WHERE id = ?1', [ids['Zoé']]))[0].evaluation ===
+      '<div>Bonne année</div><div><b>Parle volontiers</b></div>',
+    'the bold line stored',
+  );
+  await a.browser.$$('.student-evaluation .q-editor__toolbar .q-btn')[4].moveTo();
+  await shot(a, 'pupil-assessment-toolbar.png');
+
+  // Back to Léa: the tree is read again, with its gauges.
+  await openPupil(a, 'Léa');
+  await waitFor(async () => (await a.browser.$$('.progress-gauge').length) === 2, 'the gauges');
+  await a.browser.execute(() => window.scrollTo(0, 0));
+  await shot(a, 'pupil-page-gauges.png');
+
+  // The whole class: a quick skill validated in "Mars" for every pupil.
+  await (await a.browser.$$('.student-breadcrumbs .q-breadcrumbs__el'))[1].click();
+  await shown(a, '.classroom-page .add-quick-skill');
+  await a.browser.$('.classroom-page .add-quick-skill').click();
+  await shown(a, '.quick-add-skill-dialog');
+  await choose(a, '.quick-domain', 'Langage');
+  await choose(a, '.quick-main-skill', 'Oral');
+  await waitFor(
+    () => a.browser.execute(() => (document.activeElement as HTMLInputElement | null)?.closest('.quick-skill-name') !== null),
+    'the name focused',
+  );
+  await a.browser.keys([...'Chanter']);
+  await a.browser.$('.quick-valid-now').click();
+  await choose(a, '.quick-add-skill-dialog .result-month', 'Mars');
+  await shot(a, 'quick-skill-dialog.png');
+  await a.browser.$('.quick-add').click();
+  await waitFor(async () => (await texts(a, '.q-notification')).some((t) => t.includes('La compétence a été ajoutée à toute la classe')), 'the confirmation');
+  const [chanter] = await db.select<{ id: string }>("SELECT id FROM classroom_skill WHERE title = 'Chanter'");
+  for (const name of PUPILS) expect(await result(name, chanter.id), name).toMatchObject({ obtainingMonth: 'Mars', valid: true });
+  await waitFor(async () => (await texts(a, '.side-menu-item')).join('|') === 'Adam\n1|Léa\n2|Zoé\n1', 'the chips');
+
+  // A group validation of "Écouter" after "Aucun", Adam ticked and "Inverse": Léa and Zoé only.
+  await a.browser.$('.classroom-page .valid-group-skill').click();
+  await shown(a, '.valid-group-skill-dialog');
+  await choose(a, '.group-domain', 'Langage');
+  await choose(a, '.group-main-skill', 'Oral');
+  await choose(a, '.group-skill', 'Écouter');
+  await a.browser.$('.toggle-students-choice').click();
+  await a.browser.$('.choose-none').click();
+  await a.browser.$(`//div[contains(@class,'student-choice')][normalize-space(.)='Adam']`).click();
+  await a.browser.$('.choose-inverse').click();
+  await waitFor(async () => (await texts(a, '.toggle-students-choice')).join().includes('2 élèves sélectionnés'), 'two chosen');
+  await choose(a, '.valid-group-skill-dialog .result-month', 'Avril');
+  await shot(a, 'group-validation-dialog.png');
+  await a.browser.$('.group-valid').click();
+  await waitFor(async () => (await texts(a, '.q-notification')).some((t) => t.includes('La compétence a été validée pour 2 élèves.')), 'the confirmation');
+  const [ecouter] = await db.select<{ id: string }>("SELECT id FROM classroom_skill WHERE title = 'Écouter'");
+  expect((await result('Adam', ecouter.id)).valid).toBe(false);
+  for (const name of ['Léa', 'Zoé']) expect(await result(name, ecouter.id), name).toMatchObject({ obtainingMonth: 'Avril', valid: true });
+
+  // Zoé deleted: back on the classroom page, without her; her pictures would stay.
+  await openPupil(a, 'Zoé');
+  await a.browser.$('.delete-student').click();
+  await shown(a, '.confirm-dialog');
+  expect(await texts(a, '.confirm-content')).toEqual(["Supprimer l'utilisateur ?"]);
+  await a.browser.$('.confirm-valid').click();
+  await waitFor(async () => (await a.browser.execute(() => location.pathname)) === '/' + classroomId, 'the classroom page');
+  await waitFor(async () => (await texts(a, '.side-menu-item')).length === 2, 'the pupil list without Zoé');
+  expect(await db.select('SELECT name FROM student ORDER BY name')).toEqual([{ name: 'Adam' }, { name: 'Léa' }]);
+  expect(existsSync(join(a.configDir, picture))).toBe(true);
+});
