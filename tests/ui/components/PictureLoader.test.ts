@@ -6,24 +6,21 @@ import { existsSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { flushPromises } from '@vue/test-utils';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, test, vi } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, test, vi } from 'vitest';
 import { defineComponent, h, ref } from 'vue';
 import PictureLoader from '@ui/components/PictureLoader.vue';
 import { DataFolder } from '@ui/data/DataFolder';
 import { jpegSize, writeJpeg } from '../../fixtures/pictures';
 import { deferred } from '../support/deferred';
-import { click, openViewsFixture, until, type ViewsFixture } from '../support/viewsFixture';
+import { click, useViewsFixture, until } from '../support/viewsFixture';
 
 vi.mock('quasar', () => import('../support/quasarClient'));
 
-let fx: ViewsFixture;
+const fx = useViewsFixture();
 let sources: string;
-beforeAll(async () => {
-  fx = await openViewsFixture();
+beforeAll(() => {
   sources = mkdtempSync(join(tmpdir(), 'tamarel-pictures-'));
 });
-afterAll(() => fx.close());
-afterEach(() => fx.reset());
 
 /** A page holding the field, recording the value at each "change". */
 function page(initial = '') {
@@ -46,7 +43,7 @@ function page(initial = '') {
  */
 function chooser(answer: string | null, copying: Promise<void> = Promise.resolve()) {
   const asked: unknown[] = [];
-  const transport = fx.host.transport;
+  const transport = fx().host.transport;
   const invoke = transport.invoke.bind(transport);
   vi.spyOn(transport, 'invoke').mockImplementation(async (cmd, args) => {
     if (cmd === 'openDialog') {
@@ -62,10 +59,10 @@ function chooser(answer: string | null, copying: Promise<void> = Promise.resolve
 /** The errors shown since the case began. */
 let shownBefore = 0;
 beforeEach(() => {
-  shownBefore = fx.host.events.emitted.length;
+  shownBefore = fx().host.events.emitted.length;
 });
 const errors = () =>
-  fx.host.events.emitted
+  fx().host.events.emitted
     .slice(shownBefore)
     .filter((e) => e.event === 'notify-error')
     .map((e) => e.payload);
@@ -76,7 +73,7 @@ describe('adding a picture', () => {
   test('a cancelled chooser says "Problème dans la sélection" and changes nothing', async () => {
     const { Page, value, changes } = page();
     const asked = chooser(null);
-    await fx.mount(Page);
+    await fx().mount(Page);
     click('.picture-loader-add');
     await until(() => expect(errors()).toEqual(['Problème dans la sélection']));
     expect(asked).toEqual([{ options: { multiple: false, filters: [{ name: 'Image', extensions: ['png', 'jpeg', 'jpg'] }] } }]);
@@ -91,7 +88,7 @@ describe('adding a picture', () => {
     const copying = deferred<void>();
     chooser(source, copying.promise);
     const { Page, value, changes } = page();
-    await fx.mount(Page);
+    await fx().mount(Page);
     expect(document.querySelector('.picture-loader-label')?.textContent).toBe('Photo du travail');
     click('.picture-loader-add');
     await until(() => expect(document.querySelector('.picture-loader-spinner')).not.toBeNull());
@@ -121,7 +118,7 @@ describe('adding a picture', () => {
     const before = pictures();
     chooser(source);
     const { Page, value, changes } = page();
-    await fx.mount(Page);
+    await fx().mount(Page);
     click('.picture-loader-add');
     await until(() => expect(errors()).toHaveLength(1));
     expect(String(errors()[0])).toMatch(/^Error /);
@@ -143,7 +140,7 @@ describe('a picture shown', () => {
     await DataFolder.createDirectory('pictures');
     writeFileSync(DataFolder.getFilePath('pictures/ancienne.png'), 'déjà là');
     const { Page, value, changes } = page('pictures/ancienne.png');
-    await fx.mount(Page);
+    await fx().mount(Page);
     expect(document.querySelector('.picture-loader-add')).toBeNull();
     expect(stripped()).toEqual({ view: true, remove: true });
     const card = document.querySelector('.picture-loader-card')!;
@@ -164,7 +161,7 @@ describe('a picture shown', () => {
 
   test('a value set from outside is shown at once; the viewer opens on "visibility" and closes on the picture', async () => {
     const { Page, value } = page();
-    await fx.mount(Page);
+    await fx().mount(Page);
     value.value = 'pictures/autre élève.jpg';
     await flushPromises();
     const address = 'asset://localhost/' + encodeURIComponent(DataFolder.getFilePath('pictures/autre élève.jpg'));

@@ -130,6 +130,9 @@ export interface Mounted {
 }
 
 export async function mountWithApp(component: Component, props: Record<string, unknown> = {}): Promise<Mounted> {
+  // The rich-text editor of the pupil page sets its paragraph tag through
+  // the browser's editing commands, which the test document lacks.
+  document.execCommand ??= () => false;
   const pinia = createPinia();
   setActivePinia(pinia);
   const router = createAppRouter(createMemoryHistory());

@@ -3,8 +3,7 @@
 // shared by every pupil's copy of a classroom entry, so a selection or an
 // open node carries over from one pupil to the next).
 import type { SkillNode } from '../../data/types';
-
-export const SKILL_DEPTH = 2;
+import { SKILL_DEPTH } from '../classroom/skillsTree';
 
 /** A node of the pupil's tree; domains and main skills carry their counters once loaded. */
 export interface StudentNode extends SkillNode {
@@ -69,17 +68,6 @@ export function filterExpandsAll(filter: string): boolean {
 /** The ids of every node that has children, for opening the whole tree. */
 export function parentIds(tree: readonly SkillNode[]): string[] {
   return tree.flatMap((node) => (node.skills?.length ? [node.id, ...parentIds(node.skills)] : []));
-}
-
-/** The node `id` of the tree, at any depth. */
-export function findNode<T extends SkillNode>(tree: readonly T[], id: string | null): T | null {
-  if (id === null) return null;
-  for (const node of tree) {
-    if (node.id === id) return node;
-    const found = findNode((node.skills ?? []) as T[], id);
-    if (found) return found;
-  }
-  return null;
 }
 
 /** `ids` with `id` added when it was missing and taken out when it was there. */

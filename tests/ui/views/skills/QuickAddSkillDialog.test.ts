@@ -2,20 +2,15 @@
 // The quick skill dialog on the real data layer, in classroom mode and in
 // pupil mode: what it offers, what it writes, what it tells.
 import { flushPromises } from '@vue/test-utils';
-import { afterAll, afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 import { BusEvent, useEventBus } from '@ui/state/bus';
 import QuickAddSkillDialog from '@ui/views/skills/QuickAddSkillDialog.vue';
 import { SMALL_MODEL } from '../../../fixtures/smallModel';
-import { click, openViewsFixture, pageText, type, until, withText, type MountedView, type ViewsFixture } from '../../support/viewsFixture';
+import { click, useViewsFixture, pageText, type, until, withText, type MountedView } from '../../support/viewsFixture';
 
 vi.mock('quasar', () => import('../../support/quasarClient'));
 
-let fx: ViewsFixture;
-beforeAll(async () => {
-  fx = await openViewsFixture();
-});
-afterAll(() => fx.close());
-afterEach(() => fx.reset());
+const fx = useViewsFixture();
 
 interface Classroom {
   id: string;
@@ -24,16 +19,16 @@ interface Classroom {
 }
 
 async function classroom(): Promise<Classroom> {
-  const id = await fx.database.createClassroom('Les Grands', 2026, SMALL_MODEL);
+  const id = await fx().database.createClassroom('Les Grands', 2026, SMALL_MODEL);
   const pupils = [];
-  for (const name of ['Adam', 'Léa', 'Zoé']) pupils.push(await fx.database.createStudent(id, name));
-  const [oral] = await fx.sql<{ id: string }>("SELECT id FROM classroom_skill WHERE title = 'Oral'");
+  for (const name of ['Adam', 'Léa', 'Zoé']) pupils.push(await fx().database.createStudent(id, name));
+  const [oral] = await fx().sql<{ id: string }>("SELECT id FROM classroom_skill WHERE title = 'Oral'");
   return { id, pupils, oral: oral.id };
 }
 
 /** The dialog on its page, opened the way the page's button opens it; the bus events it sends are recorded. */
 async function open(c: Classroom, studentId?: string): Promise<{ view: MountedView; heard: string[] }> {
-  const view = await fx.mount(QuickAddSkillDialog, studentId ? { studentId } : {});
+  const view = await fx().mount(QuickAddSkillDialog, studentId ? { studentId } : {});
   await view.store.changeClassroom(c.id);
   const heard: string[] = [];
   const bus = useEventBus();
@@ -70,7 +65,7 @@ async function chooseMainSkill(): Promise<void> {
 }
 
 const data = (title: string) =>
-  fx.sql<{ student: string; data: string }>('SELECT student, data FROM student_skill WHERE title = ?1 ORDER BY student', [title]);
+  fx().sql<{ student: string; data: string }>('SELECT student, data FROM student_skill WHERE title = ?1 ORDER BY student', [title]);
 
 describe('classroom mode', () => {
   test('validated at once in "Mars": every pupil gets the skill with that result; told, counted and announced', async () => {
@@ -90,7 +85,7 @@ describe('classroom mode', () => {
     click('.quick-add');
     await until(() => expect(view.notifications()).toContainEqual({ message: 'La compétence a été ajoutée à toute la classe', color: 'secondary' }));
     expect(heard).toEqual([BusEvent.SkillAdded]);
-    const [skill] = await fx.sql<{ id: string; parent: string }>("SELECT id, parent FROM classroom_skill WHERE title = 'Chanter'");
+    const [skill] = await fx().sql<{ id: string; parent: string }>("SELECT id, parent FROM classroom_skill WHERE title = 'Chanter'");
     expect(skill.parent).toBe(c.oral);
     const rows = await data('Chanter');
     expect(rows.map((r) => r.student).sort()).toEqual([...c.pupils].sort());
@@ -149,27 +144,27 @@ describe('pupil mode', () => {
     const rows = await data('Chanter');
     expect(rows.map((r) => r.student)).toEqual([lea]);
     expect(JSON.parse(rows[0].data)).toEqual({ skillId: '', comment: '', obtainingMonth: 'Avril', valid: true, picture: '' });
-    expect(await fx.sql("SELECT * FROM classroom_skill WHERE title = 'Chanter'")).toEqual([]);
+    expect(await fx().sql("SELECT * FROM classroom_skill WHERE title = 'Chanter'")).toEqual([]);
   });
 
   test('a failing addition is shown, with no confirmation and no event', async () => {
     const c = await classroom();
     const { view, heard } = await open(c, c.pupils[0]);
-    await fx.database.getConnector().execute(
+    await fx().database.getConnector().execute(
       "CREATE TRIGGER refuse_add BEFORE INSERT ON student_skill BEGIN SELECT RAISE(ABORT, 'refusé'); END",
     );
     try {
       await chooseMainSkill();
       click('.quick-add');
       await until(() =>
-        expect(fx.host.events.emitted.map((e) => e.payload)).toContain('Impossible de créer la compétence'),
+        expect(fx().host.events.emitted.map((e) => e.payload)).toContain('Impossible de créer la compétence'),
       );
-      await fx.host.idle();
+      await fx().host.idle();
       await flushPromises();
       expect(view.notifications().filter((n) => n.color === 'secondary')).toEqual([]);
       expect(heard).toEqual([]);
     } finally {
-      await fx.database.getConnector().execute('DROP TRIGGER refuse_add');
+      await fx().database.getConnector().execute('DROP TRIGGER refuse_add');
     }
   });
 });

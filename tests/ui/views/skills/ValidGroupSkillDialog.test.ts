@@ -2,20 +2,15 @@
 // The group validation dialog on the real data layer: the pupil chooser,
 // the result written one pupil after the other, and what it tells.
 import { flushPromises } from '@vue/test-utils';
-import { afterAll, afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 import { BusEvent, useEventBus } from '@ui/state/bus';
 import ValidGroupSkillDialog from '@ui/views/skills/ValidGroupSkillDialog.vue';
 import { SMALL_MODEL } from '../../../fixtures/smallModel';
-import { click, openViewsFixture, type, until, withText, type MountedView, type ViewsFixture } from '../../support/viewsFixture';
+import { click, useViewsFixture, type, until, withText, type MountedView } from '../../support/viewsFixture';
 
 vi.mock('quasar', () => import('../../support/quasarClient'));
 
-let fx: ViewsFixture;
-beforeAll(async () => {
-  fx = await openViewsFixture();
-});
-afterAll(() => fx.close());
-afterEach(() => fx.reset());
+const fx = useViewsFixture();
 
 const NAMES = ['Adam', 'Inès', 'Léa', 'Noé', 'Zoé'];
 
@@ -27,15 +22,15 @@ interface Classroom {
 }
 
 async function classroom(): Promise<Classroom> {
-  const id = await fx.database.createClassroom('Les Grands', 2026, SMALL_MODEL);
+  const id = await fx().database.createClassroom('Les Grands', 2026, SMALL_MODEL);
   const pupils: Record<string, string> = {};
-  for (const name of NAMES) pupils[name] = await fx.database.createStudent(id, name);
-  const [parler] = await fx.sql<{ id: string }>("SELECT id FROM classroom_skill WHERE title = 'Parler'");
+  for (const name of NAMES) pupils[name] = await fx().database.createStudent(id, name);
+  const [parler] = await fx().sql<{ id: string }>("SELECT id FROM classroom_skill WHERE title = 'Parler'");
   return { id, pupils, parler: parler.id };
 }
 
 async function open(c: Classroom): Promise<MountedView> {
-  const view = await fx.mount(ValidGroupSkillDialog);
+  const view = await fx().mount(ValidGroupSkillDialog);
   await view.store.changeClassroom(c.id);
   useEventBus().emit(BusEvent.ValidGroupSkill);
   await until(() => expect(document.querySelector('.group-domain')).not.toBeNull());
@@ -65,7 +60,7 @@ const ticked = () =>
 
 /** Each pupil's stored result on Parler, by name. */
 async function results(c: Classroom): Promise<Record<string, unknown>> {
-  const rows = await fx.sql<{ student: string; data: string }>('SELECT student, data FROM student_skill WHERE id = ?1', [c.parler]);
+  const rows = await fx().sql<{ student: string; data: string }>('SELECT student, data FROM student_skill WHERE id = ?1', [c.parler]);
   const names = Object.fromEntries(Object.entries(c.pupils).map(([name, id]) => [id, name]));
   return Object.fromEntries(rows.map((r) => [names[r.student], JSON.parse(r.data)]).sort());
 }
@@ -73,7 +68,7 @@ async function results(c: Classroom): Promise<Record<string, unknown>> {
 describe('group validation', () => {
   test('by default every pupil gets the result, replacing what each had; "Valider" waits for a month', async () => {
     const c = await classroom();
-    await fx.database.updateStudentSkillOptions(c.pupils.Léa, c.parler, {
+    await fx().database.updateStudentSkillOptions(c.pupils.Léa, c.parler, {
       comment: 'Parle peu',
       obtainingMonth: 'Octobre',
       valid: false,
@@ -143,7 +138,7 @@ describe('group validation', () => {
     click('.choose-none');
     await flushPromises();
     click('.group-valid');
-    await fx.host.idle();
+    await fx().host.idle();
     await flushPromises();
     expect(document.querySelector('.valid-group-skill-dialog')).not.toBeNull();
     expect(view.notifications()).toEqual([]);
@@ -161,7 +156,7 @@ describe('group validation', () => {
   test('a failure for one pupil stops there: those before keep their result, those after are untouched', async () => {
     const c = await classroom();
     const view = await open(c);
-    await fx.database.getConnector().execute(
+    await fx().database.getConnector().execute(
       `CREATE TRIGGER refuse_lea BEFORE UPDATE ON student_skill WHEN NEW.student = '${c.pupils.Léa}' BEGIN SELECT RAISE(ABORT, 'refusé'); END`,
     );
     try {
@@ -169,7 +164,7 @@ describe('group validation', () => {
       await choose('.result-month', 'Juin');
       click('.group-valid');
       await until(() => expect(view.notifications().map((n) => n.message)).toContainEqual(expect.stringContaining('refusé')));
-      await fx.host.idle();
+      await fx().host.idle();
       const stored = await results(c);
       expect(Object.fromEntries(NAMES.map((name) => [name, (stored[name] as { valid: boolean }).valid]))).toEqual({
         Adam: true,
@@ -180,7 +175,7 @@ describe('group validation', () => {
       });
       expect(view.notifications().filter((n) => n.color === 'secondary')).toEqual([]);
     } finally {
-      await fx.database.getConnector().execute('DROP TRIGGER refuse_lea');
+      await fx().database.getConnector().execute('DROP TRIGGER refuse_lea');
     }
   });
 });

@@ -3,25 +3,17 @@
 // result card and its saves, the selection across pupils, the filter, the
 // pupil-only skills, the assessment text, and deleting the pupil.
 import { flushPromises } from '@vue/test-utils';
-import { afterAll, afterEach, beforeAll, describe, expect, test, vi } from 'vitest';
+import { describe, expect, test, vi } from 'vitest';
 import { QLayout, QPageContainer } from 'quasar';
 import { defineComponent, h } from 'vue';
 import { RouterView } from 'vue-router';
 import type { SkillsModel } from '@ui/data/types';
 import { BusEvent, useEventBus } from '@ui/state/bus';
-import { click, openViewsFixture, pageText, type, until, withText, type MountedView, type ViewsFixture } from '../../support/viewsFixture';
+import { click, useViewsFixture, pageText, type, until, withText, type MountedView } from '../../support/viewsFixture';
 
 vi.mock('quasar', () => import('../../support/quasarClient'));
 
-let fx: ViewsFixture;
-beforeAll(async () => {
-  // The rich-text editor sets the paragraph tag through the browser's
-  // editing commands, which the test document lacks.
-  document.execCommand ??= () => false;
-  fx = await openViewsFixture();
-});
-afterAll(() => fx.close());
-afterEach(() => fx.reset());
+const fx = useViewsFixture();
 
 const MODEL: SkillsModel = {
   title: 'Essai',
@@ -51,15 +43,15 @@ interface Classroom {
 }
 
 async function classroom(): Promise<Classroom> {
-  const id = await fx.database.createClassroom('Les Grands', 2026, MODEL);
-  const lea = await fx.database.createStudent(id, 'Léa');
-  const zoe = await fx.database.createStudent(id, 'Zoé');
-  const rows = await fx.sql<{ id: string; title: string }>('SELECT id, title FROM classroom_skill WHERE classroom = ?1', [id]);
+  const id = await fx().database.createClassroom('Les Grands', 2026, MODEL);
+  const lea = await fx().database.createStudent(id, 'Léa');
+  const zoe = await fx().database.createStudent(id, 'Zoé');
+  const rows = await fx().sql<{ id: string; title: string }>('SELECT id, title FROM classroom_skill WHERE classroom = ?1', [id]);
   return { id, lea, zoe, skills: Object.fromEntries(rows.map((r) => [r.title, r.id])) };
 }
 
 async function openPage(c: Classroom, student: string): Promise<MountedView> {
-  const view = await fx.mount(Routed);
+  const view = await fx().mount(Routed);
   await view.store.changeClassroom(c.id);
   await view.router.push(`/${c.id}/${student}`);
   await until(() => expect(document.querySelector('.student-tree')).not.toBeNull());
@@ -67,7 +59,7 @@ async function openPage(c: Classroom, student: string): Promise<MountedView> {
 }
 
 const stored = async (student: string, skill: string) =>
-  (await fx.sql<{ data: string }>('SELECT data FROM student_skill WHERE student = ?1 AND id = ?2', [student, skill]))[0].data;
+  (await fx().sql<{ data: string }>('SELECT data FROM student_skill WHERE student = ?1 AND id = ?2', [student, skill]))[0].data;
 
 const texts = (selector: string) => [...document.querySelectorAll(selector)].map((e) => e.textContent?.trim());
 
@@ -108,7 +100,7 @@ const gauges = () =>
 describe('reading the pupil', () => {
   test('breadcrumbs, title, the current pupil, gauges only where something is validated, and the check of validated skills', async () => {
     const c = await classroom();
-    await fx.database.updateStudentSkillOptions(c.lea, c.skills.Parler, {
+    await fx().database.updateStudentSkillOptions(c.lea, c.skills.Parler, {
       comment: '',
       obtainingMonth: 'Mars',
       valid: true,
@@ -140,21 +132,21 @@ describe('reading the pupil', () => {
 
   test('an id that names no pupil goes back to the classroom page, with the message', async () => {
     const c = await classroom();
-    const view = await fx.mount(Routed);
+    const view = await fx().mount(Routed);
     await view.router.push(`/${c.id}/inconnu`);
     await until(() => expect(view.router.currentRoute.value.path).toBe('/' + c.id));
-    const errors = fx.host.events.emitted.filter((e) => e.event === 'notify-error').map((e) => e.payload);
+    const errors = fx().host.events.emitted.filter((e) => e.event === 'notify-error').map((e) => e.payload);
     expect(errors).toContain("L'élève avec l'identifiant inconnu n'existe pas.");
   });
 
   test('a pupil without any entry shows no tree, with the message', async () => {
     const c = await classroom();
-    await fx.database.deleteStudentSkills(c.zoe);
-    const view = await fx.mount(Routed);
+    await fx().database.deleteStudentSkills(c.zoe);
+    const view = await fx().mount(Routed);
     await view.router.push(`/${c.id}/${c.zoe}`);
     await until(() => expect(document.querySelector('.student-name')?.textContent).toBe('Zoé'));
     await until(() =>
-      expect(fx.host.events.emitted.map((e) => e.payload)).toContain("Aucune compétence pour l'élève " + c.zoe),
+      expect(fx().host.events.emitted.map((e) => e.payload)).toContain("Aucune compétence pour l'élève " + c.zoe),
     );
     expect(document.querySelector('.student-tree')).toBeNull();
   });
@@ -184,7 +176,7 @@ describe('the result card', () => {
     // Keystrokes sent one after the other without waiting: the last one wins.
     const comment = 'Écoute très bien';
     for (let i = 1; i <= comment.length; i++) type('.result-comment', comment.slice(0, i));
-    await fx.host.idle();
+    await fx().host.idle();
     await until(async () => expect(JSON.parse(await stored(c.lea, c.skills.Écouter)).comment).toBe(comment));
 
     click('.skill-valid');
@@ -214,7 +206,7 @@ describe('the result card', () => {
     await until(() => expect(document.querySelector('.skill-form-card')).not.toBeNull());
     await choose('.result-month', 'Mars');
     type('.result-comment', 'Bien');
-    await fx.host.idle();
+    await fx().host.idle();
 
     await view.router.push(`/${c.id}/${c.zoe}`);
     await until(() => expect(document.querySelector('.student-name')?.textContent).toBe('Zoé'));
@@ -233,19 +225,19 @@ describe('the result card', () => {
     selectNode('Tracer');
     await until(() => expect(document.querySelector('.skill-form-card')).not.toBeNull());
     await choose('.result-month', 'Mai');
-    await fx.host.idle();
-    await fx.database.getConnector().execute(
+    await fx().host.idle();
+    await fx().database.getConnector().execute(
       "CREATE TRIGGER refuse_save BEFORE UPDATE ON student_skill BEGIN SELECT RAISE(ABORT, 'disque plein'); END",
     );
     try {
       click('.skill-valid');
       await until(() => expect(view.notifications().map((n) => n.message)).toContainEqual(expect.stringContaining('disque plein')));
-      await fx.host.idle();
+      await fx().host.idle();
       await flushPromises();
       expect(withText('.skill-node', 'Tracer').parentElement!.querySelector('.skill-valid-mark')).toBeNull();
       expect(JSON.parse(await stored(c.lea, c.skills.Tracer))).toMatchObject({ valid: false, obtainingMonth: 'Mai' });
     } finally {
-      await fx.database.getConnector().execute('DROP TRIGGER refuse_save');
+      await fx().database.getConnector().execute('DROP TRIGGER refuse_save');
     }
   });
 });
@@ -305,13 +297,13 @@ describe('the tree', () => {
     expect(document.querySelector('.skill-create')).toBeNull();
     expect(selectedTitle()).toBeUndefined();
 
-    const rows = await fx.sql<{ student: string; parent: string; depth: number; data: string }>(
+    const rows = await fx().sql<{ student: string; parent: string; depth: number; data: string }>(
       "SELECT student, parent, depth, data FROM student_skill WHERE title = 'Copier son prénom'",
     );
     expect(rows).toEqual([
       { student: c.lea, parent: c.skills.Écrit, depth: 2, data: '{"comment":"","obtainingMonth":"","valid":false,"picture":""}' },
     ]);
-    expect(await fx.sql("SELECT * FROM classroom_skill WHERE title = 'Copier son prénom'")).toEqual([]);
+    expect(await fx().sql("SELECT * FROM classroom_skill WHERE title = 'Copier son prénom'")).toEqual([]);
 
     // The name is kept for the next creation; the parent stays open.
     selectNode('Écrit');
@@ -333,7 +325,7 @@ describe('the tree', () => {
     const c = await classroom();
     await openPage(c, c.lea);
     await expand('Agir', 'Courir');
-    await fx.database.addSkillToStudent(c.lea, c.skills.Courir, 'Grimper');
+    await fx().database.addSkillToStudent(c.lea, c.skills.Courir, 'Grimper');
     useEventBus().emit(BusEvent.StudentSkillAdded);
     await until(() => expect(texts('.skill-node')).toContain('Grimper'));
   });
@@ -342,7 +334,7 @@ describe('the tree', () => {
 describe('the page`s other work', () => {
   test('"Bilan": each change of the text is stored as HTML at once', async () => {
     const c = await classroom();
-    await fx.database.updateStudentEvaluation(c.lea, '<div>Début</div>');
+    await fx().database.updateStudentEvaluation(c.lea, '<div>Début</div>');
     await openPage(c, c.lea);
     const content = document.querySelector<HTMLElement>('.student-evaluation .q-editor__content')!;
     expect(content.innerHTML).toBe('<div>Début</div>');
@@ -352,9 +344,9 @@ describe('the page`s other work', () => {
       content.innerHTML = html;
       content.dispatchEvent(new Event('input'));
     }
-    await fx.host.idle();
+    await fx().host.idle();
     await until(async () =>
-      expect(await fx.sql('SELECT evaluation FROM student WHERE id = ?1', [c.lea])).toEqual([
+      expect(await fx().sql('SELECT evaluation FROM student WHERE id = ?1', [c.lea])).toEqual([
         { evaluation: '<div><b>Début</b></div><div>Suite</div>' },
       ]),
     );
@@ -364,8 +356,8 @@ describe('the page`s other work', () => {
     const c = await classroom();
     const view = await openPage(c, c.lea);
     click('.print-notebook');
-    await fx.host.idle();
-    expect(fx.host.calls.filter((call) => call.cmd === 'print_notebook')).toEqual([{ cmd: 'print_notebook', args: {} }]);
+    await fx().host.idle();
+    expect(fx().host.calls.filter((call) => call.cmd === 'print_notebook')).toEqual([{ cmd: 'print_notebook', args: {} }]);
     // The command runner has no window: its refusal is shown, as any failure of the print window would be.
     await until(() => expect(view.notifications().length).toBe(1));
 
@@ -395,8 +387,8 @@ describe('the page`s other work', () => {
     click('.confirm-valid');
     await until(() => expect(view.router.currentRoute.value.path).toBe('/' + c.id));
     expect(window.history.length).toBe(historyBefore);
-    expect(await fx.sql('SELECT id FROM student')).toEqual([{ id: c.zoe }]);
-    expect(await fx.sql('SELECT COUNT(*) AS n FROM student_skill WHERE student = ?1', [c.lea])).toEqual([{ n: 0 }]);
+    expect(await fx().sql('SELECT id FROM student')).toEqual([{ id: c.zoe }]);
+    expect(await fx().sql('SELECT COUNT(*) AS n FROM student_skill WHERE student = ?1', [c.lea])).toEqual([{ n: 0 }]);
     await until(() => expect(view.store.students.map((s) => s.name)).toEqual(['Zoé']));
   });
 });

@@ -6,12 +6,12 @@ import {
   addCounters,
   filterExpandsAll,
   filterTree,
-  findNode,
   parentIds,
   showsGauge,
   toggled,
   type StudentNode,
 } from '@ui/views/student/studentTree';
+import { findNode } from '@ui/views/classroom/skillsTree';
 
 const skill = (id: string, title: string, valid = false): SkillNode => ({
   id,
