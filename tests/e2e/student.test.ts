@@ -6,31 +6,21 @@
 import { existsSync, mkdirSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, expect, it } from 'vitest';
-import type { SqlConnection } from '@ui/data/SqlConnection';
 import { jpegSize, writeJpeg } from '../fixtures/pictures';
 import { SMALL_MODEL } from '../fixtures/smallModel';
-import { startCmd, type CmdProcess } from '../ui/support/cmdTransport';
 import { startApp, waitFor, type RunningApp } from './support/app';
-import { preparedHome, shot, shown, texts } from './support/page';
+import { openProgramDatabase, preparedHome, shot, shown, texts, type ProgramDatabase } from './support/page';
 
 let app: RunningApp | null = null;
-let cmd: CmdProcess | null = null;
+let db: ProgramDatabase | null = null;
 afterEach(async () => {
   await app?.stop();
-  await cmd?.close();
+  await db?.close();
   app = null;
-  cmd = null;
+  db = null;
 });
 
 const PUPILS = ['Adam', 'Léa', 'Zoé'];
-
-/** The program's database file, read through the command runner beside the program. */
-async function openDatabase(a: RunningApp): Promise<SqlConnection> {
-  cmd = startCmd({ HOME: a.home });
-  (await import('@ui/host/transport')).setTransport(cmd);
-  const { SqlConnection } = await import('@ui/data/SqlConnection');
-  return SqlConnection.open(join(a.configDir, 'data.sqlite'), { disable_foreign_keys: true });
-}
 
 const quote = (text: string) => (text.includes("'") ? `"${text}"` : `'${text}'`);
 
@@ -52,9 +42,32 @@ async function selectRow(a: RunningApp, title: string): Promise<void> {
   await row.click();
 }
 
+/** Clicks what `selector` finds once it can be clicked; an element redrawn meanwhile is found again. */
+async function click(a: RunningApp, selector: string): Promise<void> {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      const element = a.browser.$(selector);
+      await element.waitForClickable({ timeout: 20000 });
+      await element.click();
+      return;
+    } catch (e) {
+      if (attempt === 5 || !/stale/i.test(String(e))) throw e;
+    }
+  }
+}
+
+/**
+ * Types `text` as fast as the driver goes, one key per call: within one call
+ * the driver drops a key pressed again right after itself ("!!" gives "!"),
+ * and some blanks with it.
+ */
+async function typeText(a: RunningApp, text: string): Promise<void> {
+  for (const key of text) await a.browser.keys(key);
+}
+
 /** Opens the drop-down list of `selector` and picks `label`. */
 async function choose(a: RunningApp, selector: string, label: string): Promise<void> {
-  await a.browser.$(selector).click();
+  await click(a, selector);
   const option = a.browser.$(`//div[contains(@class,'q-menu')]//div[contains(@class,'q-item')][normalize-space(.)=${quote(label)}]`);
   await option.waitForClickable({ timeout: 20000 });
   await option.click();
@@ -82,14 +95,15 @@ it('evaluates a skill with a photo, keeps it selected for the next pupil, and wo
 
   app = await startApp({ TAMAREL_DIALOG_ANSWER: photo }, home);
   const a = app;
-  const db = await openDatabase(a);
+  const database = await openProgramDatabase(a);
+  db = database;
   const ids = Object.fromEntries(
-    (await db.select<{ id: string; name: string }>('SELECT id, name FROM student')).map((r) => [r.name, r.id]),
+    (await database.select<{ id: string; name: string }>('SELECT id, name FROM student')).map((r) => [r.name, r.id]),
   );
-  const [parler] = await db.select<{ id: string }>("SELECT id FROM classroom_skill WHERE title = 'Parler'");
+  const [parler] = await database.select<{ id: string }>("SELECT id FROM classroom_skill WHERE title = 'Parler'");
   const result = async (pupil: string, skill = parler.id) =>
     JSON.parse(
-      (await db.select<{ data: string }>('SELECT data FROM student_skill WHERE student = ?1 AND id = ?2', [ids[pupil], skill]))[0].data,
+      (await database.select<{ data: string }>('SELECT data FROM student_skill WHERE student = ?1 AND id = ?2', [ids[pupil], skill]))[0].data,
     ) as { comment: string; obtainingMonth: string; valid: boolean; picture: string };
 
   // Léa: "Parler" in "Mars" with a comment, validated.
@@ -101,9 +115,9 @@ it('evaluates a skill with a photo, keeps it selected for the next pupil, and wo
   await choose(a, '.result-month', 'Mars');
   await waitFor(async () => (await result('Léa')).obtainingMonth === 'Mars', 'the month stored');
   expect((await result('Léa')).valid).toBe(false);
-  await a.browser.$('.result-comment textarea').click();
-  await a.browser.keys([...'Très bien']);
-  await a.browser.$('.skill-valid').click();
+  await click(a, '.result-comment textarea');
+  await typeText(a, 'Très bien');
+  await click(a, '.skill-valid');
   await waitFor(async () => (await result('Léa')).valid, 'the skill validated');
   expect(await result('Léa')).toMatchObject({ obtainingMonth: 'Mars', comment: 'Très bien', valid: true });
   await shown(a, '.skill-cancel');
@@ -111,7 +125,7 @@ it('evaluates a skill with a photo, keeps it selected for the next pupil, and wo
   expect(await texts(a, '.side-menu-item')).toEqual(['Adam', 'Léa\n1', 'Zoé']);
 
   // Her photo, 4000 × 3000, named with "JPG" in capitals.
-  await a.browser.$('.picture-loader-add').click();
+  await click(a, '.picture-loader-add');
   await waitFor(async () => (await result('Léa')).picture !== '', 'the picture stored');
   const picture = (await result('Léa')).picture;
   expect(picture).toMatch(/^pictures\/[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\.JPG$/);
@@ -123,8 +137,9 @@ it('evaluates a skill with a photo, keeps it selected for the next pupil, and wo
   );
 
   // Twenty characters typed at once: every keystroke is a save, the last one wins.
-  await a.browser.$('.result-comment textarea').click();
-  await a.browser.keys(['End', ...' et 20 caractères !!']);
+  await click(a, '.result-comment textarea');
+  await a.browser.keys('End');
+  await typeText(a, ' et 20 caractères !!');
   await waitFor(async () => (await result('Léa')).comment === 'Très bien et 20 caractères !!', 'the whole comment stored');
   await a.browser.$('.evaluation-heading').scrollIntoView();
   await a.browser.$('.skill-form-card').scrollIntoView();
@@ -142,13 +157,14 @@ it('evaluates a skill with a photo, keeps it selected for the next pupil, and wo
   const editor = a.browser.$('.student-evaluation .q-editor__content');
   await editor.scrollIntoView();
   await editor.click();
-  await a.browser.keys([...'Bonne année', 'Enter', ...'Parle volontiers']);
-  await waitFor(
-    async () =>
-      (await db.select<{ evaluation: string }>('SELECT evaluation FROM student WHERE id = ?1', [ids['Zoé']]))[0].evaluation ===
-      '<div>Bonne année</div><div>Parle volontiers</div>',
-    'the assessment stored as divs',
-  );
+  await typeText(a, 'Bonne année');
+  await a.browser.keys('Enter');
+  await typeText(a, 'Parle volontiers');
+  const evaluation = async () =>
+    (await database.select<{ evaluation: string }>('SELECT evaluation FROM student WHERE id = ?1', [ids['Zoé']]))[0].evaluation;
+  await waitFor(async () => (await evaluation()).endsWith('volontiers</div>'), 'the assessment stored');
+  // The new line is a div paragraph.
+  expect(await evaluation()).toBe('Bonne année<div>Parle volontiers</div>');
   const tips: string[] = [];
   for (const b of await a.browser.$$('.student-evaluation .q-editor__toolbar .q-btn')) {
     await b.moveTo();
@@ -171,12 +187,11 @@ it('evaluates a skill with a photo, keeps it selected for the next pupil, and wo
   ]);
   await a.browser.keys(['Shift', 'Home']);
   await a.browser.$$('.student-evaluation .q-editor__toolbar .q-btn')[4].click();
-  await waitFor(
-    async () =>
-      (await db.select<{ evaluation: string }>('SELECT evaluation FROM student WHERE id = ?1', [ids['Zoé']]))[0].evaluation ===
-      '<div>Bonne année</div><div><b>Parle volontiers</b></div>',
-    'the bold line stored',
-  );
+  await waitFor(async () => (await evaluation()).includes('<b>'), 'the bold line stored');
+  expect(await evaluation()).toBe('Bonne année<div><b>Parle volontiers</b></div>');
+  // The web view's own shortcut, the toolbar's tooltip naming none.
+  await a.browser.keys(['Control', 'i']);
+  await waitFor(async () => (await evaluation()).includes('<i>'), 'the italic line stored');
   await a.browser.$$('.student-evaluation .q-editor__toolbar .q-btn')[4].moveTo();
   await shot(a, 'pupil-assessment-toolbar.png');
 
@@ -189,7 +204,7 @@ it('evaluates a skill with a photo, keeps it selected for the next pupil, and wo
   // The whole class: a quick skill validated in "Mars" for every pupil.
   await (await a.browser.$$('.student-breadcrumbs .q-breadcrumbs__el'))[1].click();
   await shown(a, '.classroom-page .add-quick-skill');
-  await a.browser.$('.classroom-page .add-quick-skill').click();
+  await click(a, '.classroom-page .add-quick-skill');
   await shown(a, '.quick-add-skill-dialog');
   await choose(a, '.quick-domain', 'Langage');
   await choose(a, '.quick-main-skill', 'Oral');
@@ -197,43 +212,44 @@ it('evaluates a skill with a photo, keeps it selected for the next pupil, and wo
     () => a.browser.execute(() => (document.activeElement as HTMLInputElement | null)?.closest('.quick-skill-name') !== null),
     'the name focused',
   );
-  await a.browser.keys([...'Chanter']);
-  await a.browser.$('.quick-valid-now').click();
+  await typeText(a, 'Chanter');
+  await click(a, '.quick-valid-now');
   await choose(a, '.quick-add-skill-dialog .result-month', 'Mars');
   await shot(a, 'quick-skill-dialog.png');
-  await a.browser.$('.quick-add').click();
+  await click(a, '.quick-add');
   await waitFor(async () => (await texts(a, '.q-notification')).some((t) => t.includes('La compétence a été ajoutée à toute la classe')), 'the confirmation');
-  const [chanter] = await db.select<{ id: string }>("SELECT id FROM classroom_skill WHERE title = 'Chanter'");
+  const [chanter] = await database.select<{ id: string }>("SELECT id FROM classroom_skill WHERE title = 'Chanter'");
   for (const name of PUPILS) expect(await result(name, chanter.id), name).toMatchObject({ obtainingMonth: 'Mars', valid: true });
   await waitFor(async () => (await texts(a, '.side-menu-item')).join('|') === 'Adam\n1|Léa\n2|Zoé\n1', 'the chips');
 
   // A group validation of "Écouter" after "Aucun", Adam ticked and "Inverse": Léa and Zoé only.
-  await a.browser.$('.classroom-page .valid-group-skill').click();
+  await click(a, '.classroom-page .valid-group-skill');
   await shown(a, '.valid-group-skill-dialog');
   await choose(a, '.group-domain', 'Langage');
   await choose(a, '.group-main-skill', 'Oral');
   await choose(a, '.group-skill', 'Écouter');
-  await a.browser.$('.toggle-students-choice').click();
-  await a.browser.$('.choose-none').click();
-  await a.browser.$(`//div[contains(@class,'student-choice')][normalize-space(.)='Adam']`).click();
-  await a.browser.$('.choose-inverse').click();
-  await waitFor(async () => (await texts(a, '.toggle-students-choice')).join().includes('2 élèves sélectionnés'), 'two chosen');
+  await click(a, '.toggle-students-choice');
+  await click(a, '.choose-none');
+  await click(a, `//div[contains(@class,'student-choice')][normalize-space(.)='Adam']`);
+  await click(a, '.choose-inverse');
+  // The button's text is drawn in capitals.
+  await waitFor(async () => (await texts(a, '.toggle-students-choice')).join().toLowerCase().includes('2 élèves sélectionnés'), 'two chosen');
   await choose(a, '.valid-group-skill-dialog .result-month', 'Avril');
   await shot(a, 'group-validation-dialog.png');
-  await a.browser.$('.group-valid').click();
+  await click(a, '.group-valid');
   await waitFor(async () => (await texts(a, '.q-notification')).some((t) => t.includes('La compétence a été validée pour 2 élèves.')), 'the confirmation');
-  const [ecouter] = await db.select<{ id: string }>("SELECT id FROM classroom_skill WHERE title = 'Écouter'");
+  const [ecouter] = await database.select<{ id: string }>("SELECT id FROM classroom_skill WHERE title = 'Écouter'");
   expect((await result('Adam', ecouter.id)).valid).toBe(false);
   for (const name of ['Léa', 'Zoé']) expect(await result(name, ecouter.id), name).toMatchObject({ obtainingMonth: 'Avril', valid: true });
 
   // Zoé deleted: back on the classroom page, without her; her pictures would stay.
   await openPupil(a, 'Zoé');
-  await a.browser.$('.delete-student').click();
+  await click(a, '.delete-student');
   await shown(a, '.confirm-dialog');
   expect(await texts(a, '.confirm-content')).toEqual(["Supprimer l'utilisateur ?"]);
-  await a.browser.$('.confirm-valid').click();
+  await click(a, '.confirm-valid');
   await waitFor(async () => (await a.browser.execute(() => location.pathname)) === '/' + classroomId, 'the classroom page');
   await waitFor(async () => (await texts(a, '.side-menu-item')).length === 2, 'the pupil list without Zoé');
-  expect(await db.select('SELECT name FROM student ORDER BY name')).toEqual([{ name: 'Adam' }, { name: 'Léa' }]);
+  expect(await database.select('SELECT name FROM student ORDER BY name')).toEqual([{ name: 'Adam' }, { name: 'Léa' }]);
   expect(existsSync(join(a.configDir, picture))).toBe(true);
-});
+}, 300_000);

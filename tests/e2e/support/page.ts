@@ -6,7 +6,8 @@ import { mkdirSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { vi } from 'vitest';
-import { startCmd } from '../../ui/support/cmdTransport';
+import type { BridgeValue } from '@ui/data/SqlConnection';
+import { startCmd, type CmdProcess } from '../../ui/support/cmdTransport';
 import { MemoryConfigStore } from '../../ui/support/memoryConfigStore';
 import { waitFor, type RunningApp } from './app';
 
@@ -60,4 +61,34 @@ export async function texts(a: RunningApp, selector: string): Promise<string[]> 
     (s: string) => [...document.querySelectorAll(s)].map((e) => (e as HTMLElement).innerText.trim()),
     selector,
   );
+}
+
+export interface ProgramDatabase {
+  select<T = Record<string, unknown>>(query: string, params?: BridgeValue[]): Promise<T[]>;
+  close(): Promise<void>;
+}
+
+/**
+ * The running program's database file, read through a command runner beside
+ * the program. A read that meets the program's write lock waits and tries
+ * again.
+ */
+export async function openProgramDatabase(a: RunningApp): Promise<ProgramDatabase> {
+  const cmd: CmdProcess = startCmd({ HOME: a.home });
+  (await import('@ui/host/transport')).setTransport(cmd);
+  const { SqlConnection } = await import('@ui/data/SqlConnection');
+  const connection = await SqlConnection.open(join(a.configDir, 'data.sqlite'), { disable_foreign_keys: true });
+  return {
+    async select<T>(query: string, params: BridgeValue[] = []): Promise<T[]> {
+      for (let attempt = 0; ; attempt++) {
+        try {
+          return await connection.select<T>(query, params);
+        } catch (e) {
+          if (attempt === 50 || !/database is locked/.test(String(e))) throw e;
+          await new Promise((r) => setTimeout(r, 100));
+        }
+      }
+    },
+    close: () => cmd.close(),
+  };
 }
