@@ -42,6 +42,9 @@ async function selectRow(a: RunningApp, title: string): Promise<void> {
   await row.click();
 }
 
+/** How many elements match `selector`, counted in the page: an element that vanishes meanwhile is no error. */
+const count = (a: RunningApp, selector: string) => a.browser.execute((s: string) => document.querySelectorAll(s).length, selector);
+
 /** Clicks what `selector` finds once it can be clicked; an element redrawn meanwhile is found again. */
 async function click(a: RunningApp, selector: string): Promise<void> {
   for (let attempt = 0; ; attempt++) {
@@ -168,10 +171,10 @@ it('evaluates a skill with a photo, keeps it selected for the next pupil, and wo
   const tips: string[] = [];
   for (const b of await a.browser.$$('.student-evaluation .q-editor__toolbar .q-btn')) {
     await b.moveTo();
-    await waitFor(async () => (await a.browser.$$('.q-tooltip').length) === 1, 'a tooltip');
+    await waitFor(async () => (await count(a, '.q-tooltip')) === 1, 'a tooltip');
     tips.push((await texts(a, '.q-tooltip'))[0]);
     await a.browser.$('.evaluation-heading').moveTo();
-    await waitFor(async () => (await a.browser.$$('.q-tooltip').length) === 0, 'the tooltip gone');
+    await waitFor(async () => (await count(a, '.q-tooltip')) === 0, 'the tooltip gone');
   }
   expect(tips).toEqual([
     'Aligner à gauche',
@@ -197,7 +200,7 @@ it('evaluates a skill with a photo, keeps it selected for the next pupil, and wo
 
   // Back to Léa: the tree is read again, with its gauges.
   await openPupil(a, 'Léa');
-  await waitFor(async () => (await a.browser.$$('.progress-gauge').length) === 2, 'the gauges');
+  await waitFor(async () => (await count(a, '.progress-gauge')) === 2, 'the gauges');
   await a.browser.execute(() => window.scrollTo(0, 0));
   await shot(a, 'pupil-page-gauges.png');
 
