@@ -1,0 +1,107 @@
+// The statistics panels in the real program, on a classroom whose pupils
+// validated skills in two domains: the classroom's stacked bars, then a
+// pupil's radar and timeline, read again for another pupil. The charts are
+// checked by the colours painted on their canvas, and kept as screenshots.
+import { afterEach, expect, it } from 'vitest';
+import { createStatsClassroom } from '../fixtures/statsClassroom';
+import { startApp, waitFor, type RunningApp } from './support/app';
+import { preparedHome, shot, shown, texts } from './support/page';
+
+let app: RunningApp | null = null;
+afterEach(async () => {
+  await app?.stop();
+  app = null;
+});
+
+/** How many pixels of each colour ("#RRGGBB") the canvas under `selector` shows. */
+function painted(a: RunningApp, selector: string, colours: string[]): Promise<number[]> {
+  return a.browser.execute(
+    (s: string, wanted: string[]) => {
+      const canvas = document.querySelector<HTMLCanvasElement>(s);
+      const context = canvas?.getContext('2d');
+      if (!canvas || !context || canvas.width === 0 || canvas.height === 0) return wanted.map(() => 0);
+      const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+      const counts = new Map(wanted.map((c) => [c.toLowerCase(), 0]));
+      const hex = (v: number) => v.toString(16).padStart(2, '0');
+      for (let i = 0; i < pixels.length; i += 4) {
+        if (pixels[i + 3] !== 255) continue;
+        const colour = `#${hex(pixels[i])}${hex(pixels[i + 1])}${hex(pixels[i + 2])}`;
+        const seen = counts.get(colour);
+        if (seen !== undefined) counts.set(colour, seen + 1);
+      }
+      return wanted.map((c) => counts.get(c.toLowerCase()) ?? 0);
+    },
+    selector,
+    colours,
+  );
+}
+
+/** The timeline as shown: each month's title, then its skills. */
+async function timeline(a: RunningApp): Promise<string[][]> {
+  return a.browser.execute(() =>
+    [...document.querySelectorAll('.timeline-month')].map((entry) => [
+      (entry.querySelector('.q-timeline__title') as HTMLElement | null)?.innerText.trim() ?? '',
+      ...[...entry.querySelectorAll<HTMLElement>('.timeline-skill')].map((item) => item.innerText.trim()),
+    ]),
+  );
+}
+
+async function openPupil(a: RunningApp, name: string): Promise<void> {
+  const item = a.browser.$(`//a[contains(@class,'side-menu-item')][.//div[normalize-space(text())='${name}']]`);
+  await item.waitForClickable({ timeout: 20000 });
+  await item.click();
+  await waitFor(async () => (await texts(a, '.student-name')).join() === name, `the page of ${name}`);
+}
+
+it('draws the classroom bars and the pupil radar and timeline, and reads them again for another pupil', async () => {
+  const home = await preparedHome(async ({ Database }) => {
+    await createStatsClassroom(await Database.get());
+  });
+  app = await startApp({}, home);
+  const a = app;
+  await a.browser.setWindowSize(1280, 800);
+
+  // The classroom: hidden until asked for, then one bar per month, in the two domains' colours.
+  await shown(a, '.toggle-classroom-stats');
+  expect(await a.browser.$('.classroom-stats-card').isExisting()).toBe(false);
+  await a.browser.$('.toggle-classroom-stats').click();
+  await shown(a, '.classroom-stats-card canvas');
+  // A legend box alone is a few hundred pixels: a bar is thousands.
+  await waitFor(
+    async () => (await painted(a, '.classroom-stats-card canvas', ['#C40000', '#0FE523'])).every((n) => n > 2000),
+    'the bars in both colours',
+  );
+  await a.browser.$('.classroom-stats-card').scrollIntoView();
+  await shot(a, 'statistics-classroom.png');
+
+  // Léa: the radar and her timeline, the skill without a month first.
+  await openPupil(a, 'Léa');
+  await a.browser.$('.toggle-student-stats').click();
+  await shown(a, '.student-stats canvas');
+  await waitFor(
+    async () => (await painted(a, '.student-stats canvas', ['#FB9B37']))[0] > 100,
+    'the radar line',
+  );
+  await waitFor(async () => (await timeline(a)).length === 3, 'the timeline of Léa');
+  expect(await timeline(a)).toEqual([
+    ['', 'Raconter'],
+    ['Octobre', 'Parler', 'Écouter', 'Se repérer dans la journée'],
+    ['Mars', 'Ordonner des images'],
+  ]);
+  await a.browser.$('.student-stats').scrollIntoView();
+  await shot(a, 'statistics-pupil-lea.png');
+
+  // Hugo: the open panel reads his figures.
+  await openPupil(a, 'Hugo');
+  await waitFor(async () => (await timeline(a))[0]?.[0] === 'Octobre', 'the timeline of Hugo');
+  expect(await timeline(a)).toEqual([
+    ['Octobre', 'Parler'],
+    ['Novembre', 'Se repérer dans la journée'],
+  ]);
+  await waitFor(
+    async () => (await painted(a, '.student-stats canvas', ['#FB9B37']))[0] > 100,
+    'the radar line of Hugo',
+  );
+  await a.browser.$('.student-stats').scrollIntoView();
+  await shot(a, 'statistics-pupil-hugo.png');
+});
