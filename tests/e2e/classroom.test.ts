@@ -82,20 +82,16 @@ async function fieldLabelled(a: RunningApp, label: string, rank: number) {
 /** Replaces the text of the field labelled `label` (the `rank`-th of that label) by typing. */
 async function fill(a: RunningApp, label: string, text: string, rank = 0): Promise<void> {
   const field = await fieldLabelled(a, label, rank);
-  await field.click();
-  await a.browser.keys(['Control', 'a']);
-  await a.browser.keys(['Delete']);
-  // The driver drops the second of two equal keys in one sequence ("ss"
-  // types "s"), so such a key starts a sequence of its own.
-  let sequence: string[] = [];
-  for (const key of text) {
-    if (sequence.at(-1) === key) {
-      await a.browser.keys(sequence);
-      sequence = [];
-    }
-    sequence.push(key);
+  // The driver sometimes drops a key (the second of two equal keys, a space),
+  // so keys go one per call and the field is typed again until it holds the text.
+  for (let attempt = 0; attempt < 3; attempt++) {
+    await field.click();
+    await a.browser.keys(['Control', 'a']);
+    await a.browser.keys(['Delete']);
+    for (const key of text) await a.browser.keys([key]);
+    if ((await field.getValue()) === text) return;
   }
-  if (sequence.length > 0) await a.browser.keys(sequence);
+  throw new Error(`the field ${label} did not take ${JSON.stringify(text)}`);
 }
 
 /**
