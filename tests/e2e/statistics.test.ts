@@ -5,7 +5,8 @@
 import { afterEach, expect, it } from 'vitest';
 import { createStatsClassroom } from '../fixtures/statsClassroom';
 import { startApp, waitFor, type RunningApp } from './support/app';
-import { preparedHome, shot, shown, texts } from './support/page';
+import { openPupil } from './support/interact';
+import { preparedHome, shot, shown } from './support/page';
 
 let app: RunningApp | null = null;
 afterEach(async () => {
@@ -44,13 +45,6 @@ async function timeline(a: RunningApp): Promise<string[][]> {
       ...[...entry.querySelectorAll<HTMLElement>('.timeline-skill')].map((item) => item.innerText.trim()),
     ]),
   );
-}
-
-async function openPupil(a: RunningApp, name: string): Promise<void> {
-  const item = a.browser.$(`//a[contains(@class,'side-menu-item')][.//div[normalize-space(text())='${name}']]`);
-  await item.waitForClickable({ timeout: 20000 });
-  await item.click();
-  await waitFor(async () => (await texts(a, '.student-name')).join() === name, `the page of ${name}`);
 }
 
 it('draws the classroom bars and the pupil radar and timeline, and reads them again for another pupil', async () => {

@@ -9,6 +9,7 @@ import { afterEach, expect, it } from 'vitest';
 import { jpegSize, writeJpeg } from '../fixtures/pictures';
 import { SMALL_MODEL } from '../fixtures/smallModel';
 import { startApp, waitFor, type RunningApp } from './support/app';
+import { choose, click, openPupil, quote, typeText } from './support/interact';
 import { openProgramDatabase, preparedHome, shot, shown, texts, type ProgramDatabase } from './support/page';
 
 let app: RunningApp | null = null;
@@ -21,8 +22,6 @@ afterEach(async () => {
 });
 
 const PUPILS = ['Adam', 'Léa', 'Zoé'];
-
-const quote = (text: string) => (text.includes("'") ? `"${text}"` : `'${text}'`);
 
 /** The header of the tree row that reads `title`. */
 const treeRow = (a: RunningApp, title: string) =>
@@ -44,45 +43,6 @@ async function selectRow(a: RunningApp, title: string): Promise<void> {
 
 /** How many elements match `selector`, counted in the page: an element that vanishes meanwhile is no error. */
 const count = (a: RunningApp, selector: string) => a.browser.execute((s: string) => document.querySelectorAll(s).length, selector);
-
-/** Clicks what `selector` finds once it can be clicked; an element redrawn meanwhile is found again. */
-async function click(a: RunningApp, selector: string): Promise<void> {
-  for (let attempt = 0; ; attempt++) {
-    try {
-      const element = a.browser.$(selector);
-      await element.waitForClickable({ timeout: 20000 });
-      await element.click();
-      return;
-    } catch (e) {
-      if (attempt === 5 || !/stale/i.test(String(e))) throw e;
-    }
-  }
-}
-
-/**
- * Types `text` as fast as the driver goes, one key per call: within one call
- * the driver drops a key pressed again right after itself ("!!" gives "!"),
- * and some blanks with it.
- */
-async function typeText(a: RunningApp, text: string): Promise<void> {
-  for (const key of text) await a.browser.keys(key);
-}
-
-/** Opens the drop-down list of `selector` and picks `label`. */
-async function choose(a: RunningApp, selector: string, label: string): Promise<void> {
-  await click(a, selector);
-  const option = a.browser.$(`//div[contains(@class,'q-menu')]//div[contains(@class,'q-item')][normalize-space(.)=${quote(label)}]`);
-  await option.waitForClickable({ timeout: 20000 });
-  await option.click();
-  await waitFor(async () => !(await a.browser.$('.q-menu').isExisting()), 'the menu closed');
-}
-
-async function openPupil(a: RunningApp, name: string): Promise<void> {
-  const item = a.browser.$(`//a[contains(@class,'side-menu-item')][.//div[normalize-space(text())=${quote(name)}]]`);
-  await item.waitForClickable({ timeout: 20000 });
-  await item.click();
-  await waitFor(async () => (await texts(a, '.student-name')).join() === name, `the page of ${name}`);
-}
 
 it('evaluates a skill with a photo, keeps it selected for the next pupil, and works on the whole class', async () => {
   let classroomId = '';

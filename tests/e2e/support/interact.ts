@@ -1,0 +1,65 @@
+// How the end-to-end suites press, type and choose on the running program.
+// WebKitWebDriver now and then drops a key or a click on a loaded machine:
+// each helper checks that what it did took hold and does it again if not.
+import { waitFor, type RunningApp } from './app';
+
+/** `text` as an XPath string literal. */
+export const quote = (text: string) => (text.includes("'") ? `"${text}"` : `'${text}'`);
+
+/** Clicks what `selector` finds once it can be clicked; an element redrawn meanwhile is found again. */
+export async function click(a: RunningApp, selector: string): Promise<void> {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      const element = a.browser.$(selector);
+      await element.waitForClickable({ timeout: 20000 });
+      await element.click();
+      return;
+    } catch (e) {
+      if (attempt === 5 || !/stale/i.test(String(e))) throw e;
+    }
+  }
+}
+
+/**
+ * Types `text` as fast as the driver goes, one key per call: within one call
+ * the driver drops a key pressed again right after itself ("!!" gives "!"),
+ * and some blanks with it.
+ */
+export async function typeText(a: RunningApp, text: string): Promise<void> {
+  for (const key of text) await a.browser.keys(key);
+}
+
+const menuOpen = (a: RunningApp) => a.browser.execute(() => document.querySelector('.q-menu') !== null);
+
+/**
+ * Opens the drop-down list of `selector` and picks `label`, until the field
+ * shows it: a click on an option still sliding in can be lost.
+ */
+export async function choose(a: RunningApp, selector: string, label: string): Promise<void> {
+  const option = `//div[contains(@class,'q-menu')]//div[contains(@class,'q-item')][normalize-space(.)=${quote(label)}]`;
+  const shows = () =>
+    a.browser.execute((s: string, l: string) => (document.querySelector(s) as HTMLElement | null)?.innerText.includes(l) ?? false, selector, label);
+  for (let attempt = 0; ; attempt++) {
+    if (!(await menuOpen(a))) await click(a, selector);
+    try {
+      await click(a, option);
+      await waitFor(async () => !(await menuOpen(a)), 'the menu closed', 50);
+      if (await shows()) return;
+    } catch (e) {
+      if (attempt === 3) throw e;
+      continue;
+    }
+    if (attempt === 3) throw new Error(`${selector} does not show ${label}`);
+  }
+}
+
+/** Opens the page of the pupil `name` from the side menu. */
+export async function openPupil(a: RunningApp, name: string): Promise<void> {
+  const item = a.browser.$(`//a[contains(@class,'side-menu-item')][.//div[normalize-space(text())=${quote(name)}]]`);
+  await item.waitForClickable({ timeout: 20000 });
+  await item.click();
+  await waitFor(
+    async () => (await a.browser.execute(() => (document.querySelector('.student-name') as HTMLElement | null)?.innerText.trim())) === name,
+    `the page of ${name}`,
+  );
+}
