@@ -59,13 +59,14 @@ export default tseslint.config(
     rules: restrict([{ regex: printPages, message: 'Only the print page uses src-print.' }]),
   },
   {
-    // The print window knows the host wrappers, the shared components and
-    // the print contract; never the database, the state store or the screens.
+    // The print window knows the host wrappers, the shared components, the
+    // print contract and the months and icons both windows share; never the
+    // database, the state store or the screens.
     files: ['src-print/**'],
     rules: restrict([
       {
-        regex: '^(?:@ui/|(?:\\.\\./)+ui/)(?!host/|components/|data/printContract$)',
-        message: 'The print page uses only ui/host, ui/components and ui/data/printContract.',
+        regex: '^(?:@ui/|(?:\\.\\./)+ui/)(?!host/|components/|data/printContract$|data/domainsAndMonths$)',
+        message: 'The print page uses only ui/host, ui/components, ui/data/printContract and ui/data/domainsAndMonths.',
       },
     ]),
   },

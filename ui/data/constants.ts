@@ -1,6 +1,7 @@
 // Constants that several parts of the program need: file names of the data
 // folder, the school-year months, the default settings and result, and the
-// names of the events that travel between windows.
+// names of the error events that travel between windows (the print window's
+// own are in printContract.ts).
 import type { CoverItem, Settings, SkillResult } from './types';
 
 export const CONFIG_FILE = 'config.json';
@@ -13,32 +14,9 @@ export const PICTURES_DIR = 'pictures';
 export const NOTIFY_ERROR_EVENT = 'notify-error';
 /** Like "notify-error", for a message shown until the teacher closes it. */
 export const NOTIFY_LASTING_ERROR_EVENT = 'notify-lasting-error';
-export const GET_PRINT_DATA_EVENT = 'get-print-data';
-export const PRINT_DATA_EVENT = 'print-data';
-export const SAVE_SETTINGS_EVENT = 'save-settings';
 
-/** The school year, September first. */
-export const MONTHS = [
-  'Septembre',
-  'Octobre',
-  'Novembre',
-  'Décembre',
-  'Janvier',
-  'Février',
-  'Mars',
-  'Avril',
-  'Mai',
-  'Juin',
-  'Juillet',
-  'Août',
-] as const;
-
-export type Month = (typeof MONTHS)[number];
-
-/** Rank of a month in the school year (0 to 11); -1 for an empty or unknown name. */
-export function monthRank(month: string | null | undefined): number {
-  return month ? (MONTHS as readonly string[]).indexOf(month) : -1;
-}
+// The months live with the domain icons, in the one module both windows read.
+export { MONTHS, monthRank, type Month } from './domainsAndMonths';
 
 export const PRINT_MODELS = ['list-by-domain', 'array-by-domain', 'array-by-date', 'tiles-by-date'] as const;
 

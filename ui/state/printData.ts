@@ -1,28 +1,8 @@
 // The two services the main window performs for the print window: the pupil
 // data it asks for, and the print options it sends back.
 import { Database } from '../data/Database';
-import type { ClassroomRow, Settings, SkillNode, StudentRow } from '../data/types';
-
-/** The payload of "print-data": one pupil's booklet, whole. */
-export interface PrintData {
-  student: StudentRow;
-  classroom: ClassroomRow;
-  skills: SkillNode[];
-  settings: Settings;
-  dataPath: string;
-}
-
-/** The settings that the print window's controls change. */
-export const PRINT_KEYS = [
-  'printModel',
-  'startPeriod',
-  'endPeriod',
-  'showCover',
-  'showLegend',
-  'showEvaluation',
-  'coverDecoration',
-  'coverItems',
-] as const satisfies readonly (keyof Settings)[];
+import { PRINT_KEYS, type PrintData } from '../data/printContract';
+import type { Settings } from '../data/types';
 
 /**
  * The main window's newest record with the print window's choices taken in.

@@ -1,0 +1,36 @@
+// What the two windows agree on about printing: the payload of "print-data",
+// the settings the print window's controls own, and the three event names.
+// The print window reaches the data layer through this module only, so it
+// holds types and constants and nothing that opens the database.
+import type { ClassroomRow, Settings, SkillNode, StudentRow } from './types';
+
+export type { ClassroomRow, CoverDecoration, CoverItem, PrintModel, Settings, SkillNode, StudentRow } from './types';
+export { COVER_DECORATIONS, PRINT_MODELS, completeSettings, defaultSettings } from './constants';
+
+/** Sent by the print window: the main window answers with "print-data". */
+export const GET_PRINT_DATA_EVENT = 'get-print-data';
+/** Sent by the main window with one pupil's booklet. */
+export const PRINT_DATA_EVENT = 'print-data';
+/** Sent by the print window with its whole settings record after every change. */
+export const SAVE_SETTINGS_EVENT = 'save-settings';
+
+/** The payload of "print-data": one pupil's booklet, whole. */
+export interface PrintData {
+  student: StudentRow;
+  classroom: ClassroomRow;
+  skills: SkillNode[];
+  settings: Settings;
+  dataPath: string;
+}
+
+/** The settings that the print window's controls change. */
+export const PRINT_KEYS = [
+  'printModel',
+  'startPeriod',
+  'endPeriod',
+  'showCover',
+  'showLegend',
+  'showEvaluation',
+  'coverDecoration',
+  'coverItems',
+] as const satisfies readonly (keyof Settings)[];
