@@ -13,7 +13,6 @@ import {
   CREATE_CLASSROOM_SKILL_TABLE,
   CREATE_CLASSROOM_TABLE,
   CREATE_SETTINGS_TABLE,
-  CREATE_STUDENT_SKILL_POSITION_INDEX,
   CREATE_STUDENT_SKILL_TABLE,
   CREATE_STUDENT_TABLE,
   INSERT_CLASSROOM_SKILL,
@@ -22,7 +21,8 @@ import {
   SCHEMA_VERSION,
   SCHEMA_TABLES,
   SCHEMA_VERSION_KEY,
-  STUDENT_SKILL_TABLE_EXISTS,
+  SCHEMA_INDEXES,
+  SCHEMA_TABLE_NAMES,
 } from './schema';
 import { SkillMapper, assembleSkillsTree } from './SkillMapper';
 import { SqlConnection } from './SqlConnection';
@@ -96,19 +96,19 @@ export class Database {
     const database = new Database(connection);
     Database.instance = database;
     await Database.updateDb(database);
-    await database.addPositionIndex();
+    await database.addIndexes();
     return database;
   }
 
   /**
-   * Gives a file made before the position index existed its index. A new
-   * file has no tables yet at this point: the schema creates it there. A
-   * failure costs speed only, so the file is used without it.
+   * Gives a file made before the indexes existed those of its tables that
+   * are there. A new file has no tables yet at this point: the schema creates
+   * them there. A failure costs speed only, so the file is used without it.
    */
-  private async addPositionIndex(): Promise<void> {
+  private async addIndexes(): Promise<void> {
     try {
-      if ((await this.select(STUDENT_SKILL_TABLE_EXISTS)).length === 0) return;
-      await this.execute(CREATE_STUDENT_SKILL_POSITION_INDEX);
+      const tables = new Set((await this.select<{ name: string }>(SCHEMA_TABLE_NAMES)).map((row) => row.name));
+      for (const index of SCHEMA_INDEXES) if (tables.has(index.table)) await this.execute(index.sql);
     } catch (e) {
       console.error(e);
     }
@@ -139,7 +139,7 @@ export class Database {
     await this.execute(CREATE_CLASSROOM_SKILL_TABLE);
     await this.execute(CREATE_STUDENT_TABLE);
     await this.execute(CREATE_STUDENT_SKILL_TABLE);
-    await this.execute(CREATE_STUDENT_SKILL_POSITION_INDEX);
+    for (const index of SCHEMA_INDEXES) await this.execute(index.sql);
   }
 
   /**
@@ -155,7 +155,7 @@ export class Database {
     const check = await this.select<Record<string, unknown>>('PRAGMA quick_check(1)');
     const verdict = check.map((row) => Object.values(row)[0]);
     if (verdict.length !== 1 || verdict[0] !== 'ok') throw new Error(`quick_check: ${verdict.join('; ')}`);
-    const rows = await this.select<{ name: string }>("SELECT name FROM sqlite_master WHERE type = 'table'");
+    const rows = await this.select<{ name: string }>(SCHEMA_TABLE_NAMES);
     if (rows.length === 0) return 'new';
     const present = new Set(rows.map((row) => row.name));
     const missing = SCHEMA_TABLES.filter((table) => !present.has(table));

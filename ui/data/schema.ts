@@ -70,14 +70,19 @@ export const INSERT_STUDENT_SKILL =
   'INSERT INTO student_skill VALUES (?1, ?2, ?3, ?4, ?5, ?6, (SELECT IFNULL(MAX(position) + 1, 0) FROM student_skill))';
 
 /**
- * Each pupil-skill insert asks for the table's greatest position. Without an
- * index SQLite reads the whole table for it, which grows with every school
- * year kept; with one it reads the index's last entry. The schema version is
- * unchanged: an older file gets the index when it is opened, and nothing
- * else in it changes.
+ * The indexes that keep each operation's cost independent of the other
+ * classrooms kept in the file (archived years included): without them SQLite
+ * reads whole tables for the next pupil-skill position, for a classroom's
+ * pupils and tree, and for a skill renamed in every pupil. The schema version
+ * is unchanged: an older file gets them when it is opened, and nothing else
+ * in it changes.
  */
-export const CREATE_STUDENT_SKILL_POSITION_INDEX =
-  'CREATE INDEX IF NOT EXISTS student_skill_position ON student_skill (position)';
+export const SCHEMA_INDEXES: readonly { table: (typeof SCHEMA_TABLES)[number]; sql: string }[] = [
+  { table: 'student_skill', sql: 'CREATE INDEX IF NOT EXISTS student_skill_position ON student_skill (position)' },
+  { table: 'student_skill', sql: 'CREATE INDEX IF NOT EXISTS student_skill_id ON student_skill (id)' },
+  { table: 'student', sql: 'CREATE INDEX IF NOT EXISTS student_classroom ON student (classroom)' },
+  { table: 'classroom_skill', sql: 'CREATE INDEX IF NOT EXISTS classroom_skill_classroom ON classroom_skill (classroom)' },
+  { table: 'classroom_skill', sql: 'CREATE INDEX IF NOT EXISTS classroom_skill_parent ON classroom_skill (parent)' },
+];
 
-export const STUDENT_SKILL_TABLE_EXISTS =
-  "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'student_skill'";
+export const SCHEMA_TABLE_NAMES = "SELECT name FROM sqlite_master WHERE type = 'table'";

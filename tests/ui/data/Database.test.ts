@@ -47,7 +47,7 @@ describe('opening', () => {
     expect(await Database.updateDb(instances[0])).toBe(false);
   });
 
-  test('a file made before the position index gets it when opened, and nothing else in it changes', async () => {
+  test('a file made before the indexes gets them when opened, and nothing else in it changes', async () => {
     const { cmd, Database } = await freshLayer();
     const schema = await import('@ui/data/schema');
     const { SqlConnection } = await import('@ui/data/SqlConnection');
@@ -67,26 +67,43 @@ describe('opening', () => {
       ['a', 'p', null, 'Langage', 0, null],
       ['b', 'p', 'a', 'Parler', 1, null],
     ]);
+    const indexes = "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name";
     const snapshot = async () => ({
-      objects: await older.select("SELECT type, name, sql FROM sqlite_master WHERE name <> 'student_skill_position' ORDER BY name"),
+      objects: await older.select("SELECT type, name, sql FROM sqlite_master WHERE type <> 'index' OR sql IS NULL ORDER BY name"),
       rows: await older.select('SELECT * FROM student_skill ORDER BY position'),
       settings: await older.select('SELECT * FROM settings'),
     });
     const before = await snapshot();
-    expect(await older.select("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")).toEqual([]);
+    expect(await older.select(indexes)).toEqual([]);
 
     await Database.initPath(cmd.home);
     const database = await Database.get();
-    expect(await older.select("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")).toEqual([
+    expect(await older.select(indexes)).toEqual([
+      { name: 'classroom_skill_classroom', tbl_name: 'classroom_skill' },
+      { name: 'classroom_skill_parent', tbl_name: 'classroom_skill' },
+      { name: 'student_classroom', tbl_name: 'student' },
+      { name: 'student_skill_id', tbl_name: 'student_skill' },
       { name: 'student_skill_position', tbl_name: 'student_skill' },
     ]);
     expect(await snapshot()).toEqual(before);
     expect(before.settings).toEqual([{ id: 'version', value: '1' }]);
-    // The next position is read from the index, not from a walk of the table.
-    const plan = await database.getConnector().select<{ detail: string }>(
-      'EXPLAIN QUERY PLAN SELECT IFNULL(MAX(position) + 1, 0) FROM student_skill',
-    );
-    expect(plan.map((p) => p.detail).join('; ')).toMatch(/USING COVERING INDEX student_skill_position/);
+
+    // Each lookup that other classrooms' rows would slow down reads an index
+    // instead of walking a table.
+    const { getProgressByDomainByMonth } = await import('@ui/data/statistics');
+    const lookups: [string, string, RegExp][] = [
+      ['next position', 'SELECT IFNULL(MAX(position) + 1, 0) FROM student_skill', /USING COVERING INDEX student_skill_position/],
+      ['skill renamed in every pupil', "UPDATE student_skill SET title = 't' WHERE id = 'b'", /USING INDEX student_skill_id/],
+      ["classroom's tree", "SELECT * FROM classroom_skill WHERE classroom = 'c'", /USING INDEX classroom_skill_classroom/],
+      ["node's children", "SELECT * FROM classroom_skill WHERE parent = 'a'", /USING INDEX classroom_skill_parent/],
+      ["classroom's statistics", getProgressByDomainByMonth.replaceAll('?1', "'c'"), /USING INDEX student_classroom/],
+    ];
+    for (const [name, query, expected] of lookups) {
+      const plan = await database.getConnector().select<{ detail: string }>(`EXPLAIN QUERY PLAN ${query}`);
+      const details = plan.map((p) => p.detail).join('; ');
+      expect(details, name).toMatch(expected);
+      expect(details, name).not.toMatch(/SCAN (student_skill|student|classroom_skill)( |$|;)/);
+    }
   });
 
   test('a folder that has vanished fails with the bridge error, and a later call tries again', async () => {
@@ -152,12 +169,12 @@ describe('with a new database', () => {
     for (const table of ['classroom', 'classroom_skill', 'student', 'student_skill']) {
       expect(await fx.select(`SELECT * FROM ${table}`), table).toEqual([]);
     }
-    expect(await fx.select("SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")).toEqual([
-      {
-        name: 'student_skill_position',
-        tbl_name: 'student_skill',
-        sql: 'CREATE INDEX student_skill_position ON student_skill (position)',
-      },
+    expect(await fx.select("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name")).toEqual([
+      { sql: 'CREATE INDEX classroom_skill_classroom ON classroom_skill (classroom)' },
+      { sql: 'CREATE INDEX classroom_skill_parent ON classroom_skill (parent)' },
+      { sql: 'CREATE INDEX student_classroom ON student (classroom)' },
+      { sql: 'CREATE INDEX student_skill_id ON student_skill (id)' },
+      { sql: 'CREATE INDEX student_skill_position ON student_skill (position)' },
     ]);
     // A second creation on the same file fails on the version row.
     await expect(fx.database.createSchema()).rejects.toMatch(/UNIQUE constraint failed: settings.id/);
