@@ -55,9 +55,12 @@ test: lint build
 	else echo "make test: FAILED (see the suites above)"; fi; exit $$status
 
 bench: build
-	@for b in $(BUILD)/bench/*; do case "$$b" in *startup_reference) ;; *) [ -x "$$b" ] && "$$b" ;; esac; done
+	@for b in $(BUILD)/bench/*; do \
+	  case "$$b" in *startup_reference|*sql_replay) continue ;; esac; \
+	  if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b"; fi; \
+	done
 	xvfb-run -a -s "-screen 0 1280x1024x24" node bench/startup.mjs
-	node bench/student_list.mjs
+	node bench/data_layer.mjs
 
 clean:
 	rm -rf $(BUILD) dist
