@@ -61,6 +61,7 @@ bench: build
 	done
 	xvfb-run -a -s "-screen 0 1280x1024x24" node bench/startup.mjs
 	node bench/data_layer.mjs
+	xvfb-run -a -s "-screen 0 1280x1024x24" node bench/memory.mjs
 
 clean:
 	rm -rf $(BUILD) dist

@@ -4,6 +4,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstring>
+
 #include "first_frame.h"
 
 namespace {
@@ -18,14 +20,19 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(stream);
 }
 
+// With "--stay" the window stays open after its first frame, for the memory
+// benchmark to read its processes.
+bool stay = false;
+
 void on_load(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-    if (event == WEBKIT_LOAD_FINISHED) tamarel::report_first_frame_and_quit(view);
+    if (event == WEBKIT_LOAD_FINISHED) tamarel::report_first_frame(view, "#app > *", !stay);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (!gtk_init_check(&argc, &argv)) return 1;
+    stay = argc > 1 && std::strcmp(argv[1], "--stay") == 0;
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     webkit_web_context_register_uri_scheme(context, "bench", serve, nullptr, nullptr);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -7,9 +7,12 @@ import App from './views/shell/App.vue';
 import { installFailureNotifications } from './views/shell/failures';
 import { createAppRouter } from './views/shell/router';
 
+// Read back by the start-up benchmark, with WebKit's own timing.
+performance.mark('tamarel:script-evaluated');
 connectToHost();
 
 const app = createApp(App);
 installFailureNotifications(app);
 app.use(createPinia()).use(createAppRouter());
 installQuasar(app, { Notify, Dialog }).mount('#app');
+performance.mark('tamarel:mounted');

@@ -72,14 +72,15 @@ export const INSERT_STUDENT_SKILL =
 /**
  * The indexes that keep each operation's cost independent of the other
  * classrooms kept in the file (archived years included): without them SQLite
- * reads whole tables for the next pupil-skill position, for a classroom's
- * pupils and tree, and for a skill renamed in every pupil. The schema version
- * is unchanged: an older file gets them when it is opened, and nothing else
- * in it changes.
+ * reads whole tables for the next pupil-skill position and for a classroom's
+ * pupils and tree. A skill renamed in every pupil still reads the pupils'
+ * table whole: an index on the skill alone would be written at every insert
+ * of random identifiers all over it, which costs each new classroom more
+ * than a rare rename saves. The schema version is unchanged: an older file
+ * gets them when it is opened, and nothing else in it changes.
  */
 export const SCHEMA_INDEXES: readonly { table: (typeof SCHEMA_TABLES)[number]; sql: string }[] = [
   { table: 'student_skill', sql: 'CREATE INDEX IF NOT EXISTS student_skill_position ON student_skill (position)' },
-  { table: 'student_skill', sql: 'CREATE INDEX IF NOT EXISTS student_skill_id ON student_skill (id)' },
   { table: 'student', sql: 'CREATE INDEX IF NOT EXISTS student_classroom ON student (classroom)' },
   { table: 'classroom_skill', sql: 'CREATE INDEX IF NOT EXISTS classroom_skill_classroom ON classroom_skill (classroom)' },
   { table: 'classroom_skill', sql: 'CREATE INDEX IF NOT EXISTS classroom_skill_parent ON classroom_skill (parent)' },

@@ -2,26 +2,53 @@
 
 #include <gtk/gtk.h>
 
+#include <string>
+
 #include "stdout_line.h"
 
 namespace tamarel {
 
-void report_first_frame_and_quit(WebKitWebView* view) {
-    const char* script =
-        "await new Promise(r => { const tick = () => "
-        "document.querySelector('#app')?.childElementCount"
-        " ? requestAnimationFrame(() => requestAnimationFrame(r)) : setTimeout(tick, 5); tick(); "
-        "});"
-        " return 1;";
+namespace {
+
+// Only what WebKit records itself, plus the page's own marks: nothing here
+// changes what the page does before its first frame.
+const char kScript[] = R"(
+await new Promise((done) => {
+  const tick = () => document.querySelector(selector)
+    ? requestAnimationFrame(() => requestAnimationFrame(done)) : setTimeout(tick, 5);
+  tick();
+});
+const times = { frame: performance.now(), timeOrigin: performance.timeOrigin };
+for (const e of performance.getEntriesByType('mark')) times[e.name] = e.startTime;
+for (const e of performance.getEntriesByType('paint')) times['paint:' + e.name] = e.startTime;
+const nav = performance.getEntriesByType('navigation')[0];
+if (nav) {
+  times['navigation:responseEnd'] = nav.responseEnd;
+  times['navigation:domInteractive'] = nav.domInteractive;
+  times['navigation:domContentLoaded'] = nav.domContentLoadedEventEnd;
+}
+for (const e of performance.getEntriesByType('resource'))
+  times['resource:' + e.name.replace(/^.*\//, '')] = e.responseEnd;
+return JSON.stringify(times);
+)";
+
+}  // namespace
+
+void report_first_frame(WebKitWebView* view, const char* selector, bool quit) {
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert(&arguments, "selector", "s", selector);
     webkit_web_view_call_async_javascript_function(
-        view, script, -1, nullptr, nullptr, nullptr, nullptr,
-        +[](GObject* source, GAsyncResult* result, gpointer) {
+        view, kScript, -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer quit) {
             g_autoptr(JSCValue) value = webkit_web_view_call_async_javascript_function_finish(
                 WEBKIT_WEB_VIEW(source), result, nullptr);
-            write_stdout_line("first-frame");
-            gtk_main_quit();
+            g_autofree char* times =
+                value && jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+            write_stdout_line(std::string("first-frame ") + (times ? times : "{}"));
+            if (GPOINTER_TO_INT(quit)) gtk_main_quit();
         },
-        nullptr);
+        GINT_TO_POINTER(quit ? 1 : 0));
 }
 
 }  // namespace tamarel

@@ -4,9 +4,13 @@
 
 namespace tamarel {
 
-// Start-up benchmark: once `view` has loaded, waits for its first frame with
-// content in #app, prints "first-frame" and ends the main loop. The program
-// and the benchmark's bare reference window stop on this same condition.
-void report_first_frame_and_quit(WebKitWebView* view);
+// Start-up benchmark: once `view` has loaded, waits until an element matches
+// `selector` and two frames have been drawn, then prints "first-frame"
+// followed by the page's own timing as one JSON object (its Performance
+// marks, navigation, paint and resource times, in milliseconds from the
+// navigation's start, and that start as `timeOrigin`, in milliseconds since
+// the epoch). Ends the main loop unless `quit` is false. The program and the
+// benchmark's bare reference window report on this same condition.
+void report_first_frame(WebKitWebView* view, const char* selector, bool quit);
 
 }  // namespace tamarel

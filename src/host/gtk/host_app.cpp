@@ -190,8 +190,12 @@ void HostApp::forget_listeners(const std::string& label) {
 
 void HostApp::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto* app = static_cast<HostApp*>(self);
-    if (event == WEBKIT_LOAD_FINISHED && env_is("TAMAREL_BENCH_FIRST_FRAME", "1")) {
-        report_first_frame_and_quit(view);  // benchmark seam
+    // Benchmark seam: "1" waits for the start page's first content, any
+    // other value is the selector of the element to wait for.
+    const char* first_frame = g_getenv("TAMAREL_BENCH_FIRST_FRAME");
+    if (event == WEBKIT_LOAD_FINISHED && first_frame && *first_frame) {
+        report_first_frame(view, std::strcmp(first_frame, "1") == 0 ? "#app > *" : first_frame,
+                           true);
         return;
     }
     // A page that goes away (reload, navigation) takes its listeners with it.

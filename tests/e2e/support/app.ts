@@ -4,10 +4,12 @@ import { spawn, execFileSync, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, mkdirSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { remote } from 'webdriverio';
 
-export const APP_BINARY = resolve(__dirname, '../../../build/tamarel');
+// From the module's own address, so that the benchmarks can load it outside the suites too.
+export const APP_BINARY = fileURLToPath(new URL('../../../build/tamarel', import.meta.url));
 
 export interface RunningApp {
   browser: WebdriverIO.Browser;

@@ -82,7 +82,6 @@ describe('opening', () => {
       { name: 'classroom_skill_classroom', tbl_name: 'classroom_skill' },
       { name: 'classroom_skill_parent', tbl_name: 'classroom_skill' },
       { name: 'student_classroom', tbl_name: 'student' },
-      { name: 'student_skill_id', tbl_name: 'student_skill' },
       { name: 'student_skill_position', tbl_name: 'student_skill' },
     ]);
     expect(await snapshot()).toEqual(before);
@@ -93,7 +92,6 @@ describe('opening', () => {
     const { getProgressByDomainByMonth } = await import('@ui/data/statistics');
     const lookups: [string, string, RegExp][] = [
       ['next position', 'SELECT IFNULL(MAX(position) + 1, 0) FROM student_skill', /USING COVERING INDEX student_skill_position/],
-      ['skill renamed in every pupil', "UPDATE student_skill SET title = 't' WHERE id = 'b'", /USING INDEX student_skill_id/],
       ["classroom's tree", "SELECT * FROM classroom_skill WHERE classroom = 'c'", /USING INDEX classroom_skill_classroom/],
       ["node's children", "SELECT * FROM classroom_skill WHERE parent = 'a'", /USING INDEX classroom_skill_parent/],
       ["classroom's statistics", getProgressByDomainByMonth.replaceAll('?1', "'c'"), /USING INDEX student_classroom/],
@@ -173,7 +171,6 @@ describe('with a new database', () => {
       { sql: 'CREATE INDEX classroom_skill_classroom ON classroom_skill (classroom)' },
       { sql: 'CREATE INDEX classroom_skill_parent ON classroom_skill (parent)' },
       { sql: 'CREATE INDEX student_classroom ON student (classroom)' },
-      { sql: 'CREATE INDEX student_skill_id ON student_skill (id)' },
       { sql: 'CREATE INDEX student_skill_position ON student_skill (position)' },
     ]);
     // A second creation on the same file fails on the version row.

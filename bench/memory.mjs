@@ -1,0 +1,48 @@
+// Total resident memory of the program's processes (host and web engine)
+// with a pupil's page open on the one-year folder, against the bare WebKitGTK
+// window of the start-up benchmark, alternated in the same run. The program
+// is driven to the pupil's page by WebKitWebDriver, as the end-to-end suites
+// drive it; the driver's own process is not counted.
+import { spawn } from 'node:child_process';
+import { rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { runnerImport } from 'vite';
+import { copyHome, figure, homeEnv, makeHome, median, root, scratchFolder } from './folders.mjs';
+
+const runs = Number(process.env.BENCH_RUNS ?? 3);
+const settleMs = 2000;
+const { programWithPupilPage, treeResidentKb } = (await runnerImport(join(root, 'bench/memory.ts'))).module;
+
+/** The reference window's processes, measured `settleMs` after its first frame. */
+function referenceKb(home) {
+  return new Promise((done, fail) => {
+    const child = spawn(join(root, 'build/bench/startup_reference'), ['--stay'], {
+      env: { ...process.env, ...homeEnv(home) },
+      stdio: ['ignore', 'pipe', 'ignore'],
+    });
+    child.stdout.on('data', (chunk) => {
+      if (!chunk.toString().includes('first-frame')) return;
+      setTimeout(() => {
+        const kb = treeResidentKb(child.pid);
+        child.kill('SIGTERM');
+        done(kb);
+      }, settleMs);
+    });
+    child.on('error', fail);
+  });
+}
+
+const scratch = scratchFolder();
+try {
+  const oneYear = await makeHome(join(scratch, 'one-year'), new Date().getFullYear(), false);
+  const ours = [];
+  const reference = [];
+  for (let i = 0; i < runs; i++) {
+    reference.push(await referenceKb(join(scratch, `ref-${i}`)));
+    const home = copyHome(oneYear.home, join(scratch, `year-${i}`), { pictures: true });
+    ours.push(await programWithPupilPage(home, 'Adam 01', settleMs));
+  }
+  figure('memory (pupil page open, all processes)', median(ours) / 1024, median(reference) / 1024, 'MB', 0);
+} finally {
+  rmSync(scratch, { recursive: true, force: true });
+}
