@@ -14,7 +14,7 @@ import { copyHome, dataLayer, databaseIn, figure, makeHome, median, root, scratc
 
 const runs = Number(process.env.BENCH_RUNS ?? 5);
 const keystrokes = 200;
-const rounds = 9;
+const rounds = 15;
 const year = new Date().getFullYear();
 const replayBinary = join(root, 'build/bench/sql_replay');
 

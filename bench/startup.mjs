@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { copyHome, figure, homeEnv, makeHome, median, root, scratchFolder } from './folders.mjs';
 
 const runs = Number(process.env.BENCH_RUNS ?? 9);
-const CLASSROOM_PAGE = '.classroom-page .q-tree__node';
+const CLASSROOM_PAGE = '.classroom-page .manage-skills';
 
 /** Milliseconds from exec to the reported first frame, and the page's own timing (exec-relative). */
 function timeToFirstFrame(binary, env) {
