@@ -115,7 +115,8 @@ describe('shell', () => {
     });
     app = await startApp({}, home);
     await waitFor(async () => (await texts(app!, '.side-menu-item')).length === 4, 'the pupil list');
-    expect(await app.browser.execute(() => location.pathname)).toBe('/' + ids.moyens);
+    // The pupil list can show before the classroom page's code is in: the address follows it.
+    await waitFor(async () => (await app!.browser.execute(() => location.pathname)) === '/' + ids.moyens, 'the classroom page');
     expect(await app.browser.$('.classroom-tabs').isExisting()).toBe(false);
     expect(await texts(app, '.side-menu-item')).toEqual(['Adam', 'Bruno', 'Léa\n1', 'Zoé\n2']);
     expect(await texts(app, '.valid-count')).toEqual(['1', '2']);

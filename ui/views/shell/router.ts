@@ -4,13 +4,25 @@
 import { createRouter, createWebHistory, type Router, type RouterHistory } from 'vue-router';
 import HomeView from './HomeView.vue';
 
+const classroomPage = () => import('../classroom/ClassroomView.vue');
+const pupilPage = () => import('../student/StudentView.vue');
+
+/**
+ * Starts loading the classroom page, which a start with a classroom shows
+ * next, while the page waits for the host to read the data. A failure is
+ * left to the router, which loads the page again when it is shown.
+ */
+export function preloadClassroomPage(): void {
+  classroomPage().catch(() => undefined);
+}
+
 export function createAppRouter(history: RouterHistory = createWebHistory()): Router {
   return createRouter({
     history,
     routes: [
       { path: '/', name: 'home', component: HomeView },
-      { path: '/:classroomId', name: 'classroom', component: () => import('../classroom/ClassroomView.vue'), props: true },
-      { path: '/:classroomId/:studentId', name: 'student', component: () => import('../student/StudentView.vue'), props: true },
+      { path: '/:classroomId', name: 'classroom', component: classroomPage, props: true },
+      { path: '/:classroomId/:studentId', name: 'student', component: pupilPage, props: true },
     ],
   });
 }
