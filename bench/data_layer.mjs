@@ -8,9 +8,9 @@
 //                  same UPDATE with the C API and the same durability.
 // Runs alternate between the two sides so that both see the same load.
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { copyHome, dataLayer, databaseIn, figure, makeHome, median, root, scratchFolder } from './folders.mjs';
+import { copyHome, dataLayer, databaseIn, figure, makeHome, median, root, scratchFolder, removeFolder } from './folders.mjs';
 
 const runs = Number(process.env.BENCH_RUNS ?? 5);
 const keystrokes = 200;
@@ -65,5 +65,5 @@ try {
   const direct = replay(databaseIn(one.home, one), typed.calls);
   figure(`keystroke (comment saved, median of ${keystrokes})`, median(typed.times), median(direct), 'ms', 2);
 } finally {
-  rmSync(scratch, { recursive: true, force: true });
+  removeFolder(scratch);
 }

@@ -1,7 +1,7 @@
 // Generated data folders for the benchmarks: made once per run through the
 // data layer (bench/tenYears.ts), then copied for each measured run so that
 // every run starts from the same files.
-import { cpSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { runnerImport } from 'vite';
@@ -33,6 +33,11 @@ export const homeEnv = (home) => ({
 
 export function scratchFolder() {
   return mkdtempSync(join(tmpdir(), 'tamarel-bench-'));
+}
+
+/** Removes `folder`, again while a program just stopped may still be writing its caches there. */
+export function removeFolder(folder) {
+  rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 300 });
 }
 
 /** Makes `home` hold one school year, or ten with `tenYears`; completes with the folder's facts and its home. */

@@ -4,10 +4,9 @@
 // is driven to the pupil's page by WebKitWebDriver, as the end-to-end suites
 // drive it; the driver's own process is not counted.
 import { spawn } from 'node:child_process';
-import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { runnerImport } from 'vite';
-import { copyHome, figure, homeEnv, makeHome, median, root, scratchFolder } from './folders.mjs';
+import { copyHome, figure, homeEnv, makeHome, median, root, scratchFolder, removeFolder } from './folders.mjs';
 
 const runs = Number(process.env.BENCH_RUNS ?? 3);
 const settleMs = 2000;
@@ -44,5 +43,5 @@ try {
   }
   figure('memory (pupil page open, all processes)', median(ours) / 1024, median(reference) / 1024, 'MB', 0);
 } finally {
-  rmSync(scratch, { recursive: true, force: true });
+  removeFolder(scratch);
 }

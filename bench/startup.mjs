@@ -7,9 +7,9 @@
 // With BENCH_DETAIL=1 it also prints where the program's time went: the
 // medians of WebKit's own timing and of the page's Performance marks.
 import { spawn } from 'node:child_process';
-import { mkdirSync, rmSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { copyHome, figure, homeEnv, makeHome, median, root, scratchFolder } from './folders.mjs';
+import { copyHome, figure, homeEnv, makeHome, median, root, scratchFolder, removeFolder } from './folders.mjs';
 
 const runs = Number(process.env.BENCH_RUNS ?? 9);
 const CLASSROOM_PAGE = '.classroom-page .manage-skills';
@@ -72,5 +72,5 @@ try {
   detail('startup', start);
   detail('startup_classroom', classroom);
 } finally {
-  rmSync(scratch, { recursive: true, force: true });
+  removeFolder(scratch);
 }
