@@ -13,6 +13,23 @@ import type { ClassroomRow, Settings, StudentListItem, StudentRow } from '../dat
 /** The classroom page found no classroom for its address. */
 export const NOT_FOUND: unique symbol = Symbol('classroom-not-found');
 
+/**
+ * The settings keys that the settings dialog edits. The print window changes
+ * others while the dialog may be open; the dialog's copy, taken when it
+ * opened, must not bring their old values back.
+ */
+export const SETTINGS_DIALOG_KEYS = [
+  'schoolName',
+  'showProgression',
+  'schoolPicture',
+  'directionName',
+  'signatureDirection',
+  'teacherName',
+  'signatureTeacher',
+  'signatureGrayFilter',
+  'password',
+] as const satisfies readonly (keyof Settings)[];
+
 /** None yet (null), a classroom id, or the not-found mark. */
 export type CurrentClassroom = string | null | typeof NOT_FOUND;
 
@@ -70,6 +87,13 @@ export const useStore = defineStore('main', () => {
 
   function setSettings(record: Settings): void {
     settings.value = record;
+  }
+
+  /** Takes the settings dialog's keys from `copy` onto the newest record. */
+  function saveDialogSettings(copy: Settings): void {
+    const record: Record<string, unknown> = { ...settings.value };
+    for (const key of SETTINGS_DIALOG_KEYS) record[key] = copy[key];
+    setSettings(record as unknown as Settings);
   }
 
   function setDataPath(path: string): void {
@@ -182,6 +206,7 @@ export const useStore = defineStore('main', () => {
     setClassrooms,
     setStudents,
     setSettings,
+    saveDialogSettings,
     setDataPath,
     hideHelp,
     loadConfig,

@@ -112,6 +112,52 @@ TEST(NativeCommands, FileCommandsRunOffTheCallingThreadInOrder) {
     EXPECT_EQ(read_bytes(folder / "settings.json"), (Bytes{'4', '9'}));
 }
 
+// Moving a data folder full of pictures must not freeze the window, and a
+// settings write sent just before the move belongs to the moved file.
+TEST(NativeCommands, MoveDataRunsOffTheCallingThreadAfterTheWritesSentBeforeIt) {
+    TempDir source;
+    TempDir target;
+    write_bytes(source / "settings.json", {'o', 'l', 'd'});
+    write_bytes(source / "data.sqlite", {'d', 'b'});
+    fs::create_directory(source.path() / "pictures");
+    for (int i = 0; i < 500; ++i)
+        write_bytes(source / ("pictures/" + std::to_string(i) + ".jpg"), {1, 2, 3});
+    fs::create_directory(target.path() / "pictures");
+    for (int i = 0; i < 500; ++i)
+        write_bytes(target / ("pictures/old-" + std::to_string(i) + ".jpg"), {4});
+
+    Dispatcher dispatcher(2);
+    register_command_table(dispatcher, HostHooks{});
+    std::promise<Outcome> written;
+    dispatcher.dispatch(
+        "writeFile",
+        {{"path", source / "settings.json"}, {"contents", Json::array({'n', 'e', 'w'})}},
+        CallContext{"main"}, [&written](Outcome o) { written.set_value(o); });
+    std::promise<std::thread::id> moved_on;
+    std::promise<Outcome> moved;
+    dispatcher.dispatch("move_data",
+                        {{"srcFolder", source.path()}, {"targetFolder", target.path()}},
+                        CallContext{"main"}, [&](Outcome o) {
+                            moved_on.set_value(std::this_thread::get_id());
+                            moved.set_value(o);
+                        });
+    EXPECT_NE(moved_on.get_future().get(), std::this_thread::get_id());
+    Outcome answer = moved.get_future().get();
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_EQ(answer.value(), true);
+    EXPECT_TRUE(written.get_future().get().ok());
+
+    EXPECT_EQ(read_bytes(target / "settings.json"), (Bytes{'n', 'e', 'w'}));
+    EXPECT_FALSE(fs::exists(source / "settings.json"));
+    EXPECT_FALSE(fs::exists(source / "pictures"));
+    std::size_t pictures = 0;
+    for (const auto& entry : fs::directory_iterator(target.path() / "pictures")) {
+        EXPECT_EQ(entry.path().filename().string().rfind("old-", 0), std::string::npos);
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 500u);
+}
+
 TEST(NativeCommands, WindowOnlyCommandsSayTheyNeedADisplayInTheRunner) {
     Dispatcher dispatcher(1);
     register_window_stand_ins(dispatcher);

@@ -52,6 +52,31 @@ describe('help banners', () => {
   });
 });
 
+describe('settings saved by the settings dialog', () => {
+  test('take the dialog keys only: print options changed meanwhile and unknown keys survive', () => {
+    const store = useStore();
+    store.setSettings({ ...defaultSettings(), later: 'kept' } as Settings);
+    const copy: Settings = JSON.parse(JSON.stringify(store.settings));
+    // The print window sends its options while the dialog is open.
+    store.setSettings({ ...store.settings, printModel: 'tiles-by-date', coverItems: [], showCover: false });
+    store.hideHelp('createClassroom');
+    Object.assign(copy, { schoolName: 'École des Lilas', schoolPicture: 'pictures/a.png', password: 'AB12', signatureGrayFilter: true });
+    store.saveDialogSettings(copy);
+    expect(store.settings).toEqual({
+      ...defaultSettings(),
+      later: 'kept',
+      printModel: 'tiles-by-date',
+      coverItems: [],
+      showCover: false,
+      help: { createClassroom: false },
+      schoolName: 'École des Lilas',
+      schoolPicture: 'pictures/a.png',
+      password: 'AB12',
+      signatureGrayFilter: true,
+    });
+  });
+});
+
 describe('pupil list', () => {
   test('updateStudents before any classroom is chosen leaves the list empty', async () => {
     const store = useStore();

@@ -1,0 +1,319 @@
+// @vitest-environment happy-dom
+// The settings dialog on the real data layer: the copy it edits, the save
+// and its password rules, archived classrooms brought back, and the data
+// folder's move with the chooser, the move and the relaunch stood in for.
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { flushPromises } from '@vue/test-utils';
+import { createHash } from 'node:crypto';
+import { beforeEach, describe, expect, test, vi } from 'vitest';
+import { defaultSettings } from '@ui/data/constants';
+import type { Settings } from '@ui/data/types';
+import { appConfigDir } from '@ui/host/path';
+import { BusEvent, useEventBus } from '@ui/state/bus';
+import SettingsDialog from '@ui/views/settings/SettingsDialog.vue';
+import { writeJpeg } from '../../../fixtures/pictures';
+import { SMALL_MODEL } from '../../../fixtures/smallModel';
+import { click, pageText, type, useViewsFixture, until, withText, type MountedView } from '../../support/viewsFixture';
+
+vi.mock('quasar', () => import('../../support/quasarClient'));
+
+const fx = useViewsFixture();
+
+const sha256 = (text: string) => createHash('sha256').update(text, 'utf8').digest('hex').toUpperCase();
+
+async function open(settings: Partial<Settings> = {}): Promise<MountedView> {
+  const view = await fx().mount(SettingsDialog);
+  view.store.setSettings({ ...defaultSettings(), ...settings });
+  useEventBus().emit(BusEvent.ShowSettings);
+  await until(() => expect(document.querySelector('.settings-dialog')).not.toBeNull());
+  await fx().host.idle();
+  await flushPromises();
+  return view;
+}
+
+const tabs = () => [...document.querySelectorAll('.settings-tabs .q-tab')].map((t) => t.textContent?.replace(/^[a-z_]+/, '').trim());
+
+async function showTab(label: string): Promise<void> {
+  withText('.settings-tabs .q-tab .q-tab__label', label).click();
+  await flushPromises();
+}
+
+const dialogOpen = () => document.querySelector('.settings-dialog') !== null;
+const marked = (selector: string) => document.querySelector(selector)?.classList.contains('q-field--error') ?? false;
+
+/** Commands the page sends, the ones named in `answers` answered by the test instead of the host. */
+function standIn(answers: Record<string, (args: Record<string, unknown>) => unknown>) {
+  const asked: { cmd: string; args: Record<string, unknown> }[] = [];
+  const transport = fx().host.transport;
+  const invoke = transport.invoke.bind(transport);
+  vi.spyOn(transport, 'invoke').mockImplementation(async (cmd, args) => {
+    const parsed = JSON.parse(args) as Record<string, unknown>;
+    asked.push({ cmd, args: parsed });
+    if (cmd in answers) return answers[cmd](parsed);
+    return invoke(cmd, args);
+  });
+  return (cmd: string) => asked.filter((a) => a.cmd === cmd).map((a) => a.args);
+}
+
+let shownBefore = 0;
+beforeEach(() => {
+  shownBefore = fx().host.events.emitted.length;
+});
+const errors = () =>
+  fx().host.events.emitted
+    .slice(shownBefore)
+    .filter((e) => e.event === 'notify-error')
+    .map((e) => e.payload);
+
+describe('opening', () => {
+  test('edits a copy taken at each opening: "Annuler" keeps the store as it was; "Archives" only with archived classrooms', async () => {
+    const view = await open({ schoolName: 'École des Lilas', teacherName: 'Mme Durand' });
+    expect(tabs()).toEqual(['École', 'Signature', 'Avancée', 'Sécurité']);
+    expect(document.querySelector<HTMLInputElement>('.school-name textarea, .school-name input')?.value).toBe('École des Lilas');
+    type('.school-name', '');
+    await flushPromises();
+    expect(marked('.school-name')).toBe(true);
+    expect(pageText()).toContain('Le nom ne peut pas être vide');
+    click('.settings-cancel');
+    await until(() => expect(dialogOpen()).toBe(false));
+    expect(view.store.settings.schoolName).toBe('École des Lilas');
+
+    const archived = await fx().database.createClassroom('Les Anciens', 2023, SMALL_MODEL);
+    await fx().database.setClassroomArchiveState(archived, true);
+    view.store.setSettings({ ...view.store.settings, schoolName: 'École du Parc' });
+    useEventBus().emit(BusEvent.ShowSettings);
+    await until(() => expect(tabs()).toEqual(['École', 'Signature', 'Archives', 'Avancée', 'Sécurité']));
+    expect(document.querySelector<HTMLInputElement>('.school-name textarea, .school-name input')?.value).toBe('École du Parc');
+  });
+
+  test('the signatures are shown in greyscale while the copy says so', async () => {
+    const folder = (await appConfigDir()) + 'pictures';
+    mkdirSync(folder, { recursive: true });
+    writeJpeg(join(folder, 'sig.jpg'), 40, 20);
+    await open({ signatureDirection: 'pictures/sig.jpg', signatureTeacher: 'pictures/sig.jpg' });
+    await showTab('Signature');
+    const gray = () => document.querySelectorAll('.picture-loader-image.signature-gray').length;
+    expect(document.querySelectorAll('.picture-loader-image').length).toBe(2);
+    expect(gray()).toBe(0);
+    click('.signature-gray-filter');
+    await flushPromises();
+    expect(gray()).toBe(2);
+  });
+});
+
+describe('saving', () => {
+  test('a first password is stored as its upper-case SHA-256 digest, with the other changes, and the dialog closes', async () => {
+    const view = await open({ password: undefined } as unknown as Partial<Settings>);
+    await showTab('Sécurité');
+    expect(pageText()).toContain('Définir un mot de passe');
+    expect(document.querySelector('.old-password')).toBeNull();
+    type('.new-password', 'Élodie-42');
+    type('.password-validation', 'Élodie-4');
+    await flushPromises();
+    expect(marked('.password-validation')).toBe(true);
+    click('.settings-save');
+    await fx().host.idle();
+    await flushPromises();
+    expect(dialogOpen()).toBe(true);
+    expect(view.store.settings.password).toBeUndefined();
+    expect(errors()).toEqual([]);
+
+    type('.password-validation', 'Élodie-42');
+    await showTab('École');
+    type('.school-name', 'École des Lilas');
+    click('.settings-save');
+    await until(() => expect(dialogOpen()).toBe(false));
+    expect(view.store.settings.password).toBe(sha256('Élodie-42'));
+    expect(view.store.settings.schoolName).toBe('École des Lilas');
+  });
+
+  test('with a password set: a wrong old one is marked and nothing saved; other changes alone save without it', async () => {
+    const view = await open({ password: sha256('ancien') });
+    await showTab('Sécurité');
+    expect(pageText()).toContain('Changer de mot de passe');
+    type('.old-password', 'ancient');
+    type('.new-password', 'nouveau');
+    type('.password-validation', 'nouveau');
+    await showTab('Signature');
+    type('.teacher-name', 'Mme Durand');
+    click('.settings-save');
+    // The dialog turns to the entries that stopped the save.
+    await until(() => expect(marked('.old-password')).toBe(true));
+    expect(dialogOpen()).toBe(true);
+    expect(view.store.settings).toMatchObject({ password: sha256('ancien'), teacherName: '' });
+    expect(errors()).toEqual([]);
+
+    type('.new-password', '');
+    type('.password-validation', '');
+    click('.settings-save');
+    await until(() => expect(dialogOpen()).toBe(false));
+    expect(view.store.settings).toMatchObject({ password: sha256('ancien'), teacherName: 'Mme Durand' });
+
+    // Opened again: empty entries, no mark; the right old password changes it.
+    useEventBus().emit(BusEvent.ShowSettings);
+    await until(() => expect(dialogOpen()).toBe(true));
+    await showTab('Sécurité');
+    expect(marked('.old-password')).toBe(false);
+    type('.old-password', 'ancien');
+    type('.new-password', 'nouveau');
+    type('.password-validation', 'nouveau');
+    click('.settings-save');
+    await until(() => expect(dialogOpen()).toBe(false));
+    expect(view.store.settings.password).toBe(sha256('nouveau'));
+  });
+
+  test('choosing a school picture saves every other change at once and closes', async () => {
+    const source = join(mkdtempSync(join(tmpdir(), 'tamarel-school-')), 'école.jpg');
+    writeJpeg(source, 64, 48);
+    standIn({ openDialog: () => source });
+    const view = await open();
+    type('.school-name', 'École des Lilas');
+    click('.show-progression');
+    click('.school-picture .picture-loader-add');
+    await until(() => expect(dialogOpen()).toBe(false));
+    expect(view.store.settings).toMatchObject({ schoolName: 'École des Lilas', showProgression: false });
+    expect(view.store.settings.schoolPicture).toMatch(/^pictures\/[0-9a-f-]{36}\.jpg$/);
+  });
+});
+
+describe('archived classrooms', () => {
+  test('restoring one brings it back into the store at once; the tab goes with the last one', async () => {
+    const db = fx().database;
+    const active = await db.createClassroom('Les Moyens', 2026, SMALL_MODEL);
+    const old = [await db.createClassroom('Les Petits', 2024, SMALL_MODEL), await db.createClassroom('Les Grands', 2025, SMALL_MODEL)];
+    for (const id of old) await db.setClassroomArchiveState(id, true);
+    const view = await open();
+    await view.store.updateClassrooms();
+    await showTab('Archives');
+    const items = () => [...document.querySelectorAll('.archived-classroom')].map((i) => i.textContent?.replace('unarchive', '').trim());
+    expect(items()).toEqual(['Les Petits2024', 'Les Grands2025']);
+
+    document.querySelectorAll<HTMLElement>('.archived-classroom .unarchive')[0].click();
+    await until(() => expect(items()).toEqual(['Les Grands2025']));
+    expect(view.store.classrooms.map((c) => c.id)).toEqual([active, old[0]]);
+
+    click('.archived-classroom .unarchive');
+    await until(() => expect(tabs()).toEqual(['École', 'Signature', 'Avancée', 'Sécurité']));
+    expect(view.store.classrooms.map((c) => c.id).sort()).toEqual([active, ...old].sort());
+    expect(pageText()).toContain("Nom de l'école");
+    expect(dialogOpen()).toBe(true);
+  });
+});
+
+describe('the data folder', () => {
+  const config = async () => JSON.parse(readFileSync(join(await appConfigDir(), 'config.json'), 'utf8'));
+
+  test('"Ouvrir le répertoire des données" shows the database file', async () => {
+    const asked = standIn({ show_in_folder: () => null });
+    const view = await open();
+    await showTab('Avancée');
+    click('.show-data-folder');
+    await until(() => expect(asked('show_in_folder')).toEqual([{ path: join(view.store.dataPath, 'data.sqlite') }]));
+  });
+
+  test.each([
+    { name: 'a cancelled chooser', chosen: () => null },
+    { name: 'the current folder, with or without its final separator', chosen: (dataPath: string) => dataPath.replace(/\/$/, '') },
+  ])('$name changes nothing', async ({ chosen }) => {
+    const view = await open();
+    const asked = standIn({ openDialog: () => chosen(view.store.dataPath), move_data: () => true, relaunch: () => null });
+    const before = await config();
+    await showTab('Avancée');
+    click('.move-data');
+    await until(() => expect(asked('openDialog')).toEqual([{ options: { multiple: false, directory: true } }]));
+    await fx().host.idle();
+    await flushPromises();
+    expect(document.querySelector('.confirm-dialog')).toBeNull();
+    expect(asked('move_data')).toEqual([]);
+    expect(await config()).toEqual(before);
+  });
+
+  test('an empty folder: asked "Déplacer", then moved, "config.json" rewritten and the program relaunched', async () => {
+    const target = mkdtempSync(join(tmpdir(), 'tamarel-target-'));
+    let answerMove: (v: boolean) => void = () => {};
+    const view = await open();
+    const asked = standIn({
+      openDialog: () => target,
+      move_data: () => new Promise((done) => (answerMove = done)),
+      relaunch: () => new Promise(() => {}),
+    });
+    const dataPath = view.store.dataPath;
+    await showTab('Avancée');
+    click('.move-data');
+    await until(() => expect(document.querySelector('.confirm-dialog')).not.toBeNull());
+    expect(document.querySelector('.confirm-content')?.textContent).toBe(
+      `Attention, toutes les données vont être déplacées vers le répertoire ${target}. Voulez-vous déplacer l'ensemble des fichiers ?`,
+    );
+    expect([...document.querySelectorAll('.confirm-dialog .q-btn')].map((b) => b.textContent?.trim())).toEqual(['Annuler', 'Déplacer']);
+    click('.confirm-valid');
+    await until(() => expect(asked('move_data')).toEqual([{ srcFolder: dataPath, targetFolder: target }]));
+    // Under way: said, and the dialog cannot be left.
+    await until(() => expect(pageText()).toContain('Déplacement des données en cours…'));
+    expect(document.querySelector('.settings-dialog .dialog-close')).toBeNull();
+    answerMove(true);
+    await until(() => expect(asked('relaunch')).toHaveLength(1));
+    expect(await config()).toEqual({ dataPath: target });
+    expect(view.store.dataPath).toBe(target);
+  });
+
+  test('a move that fails shows the system\'s text and relaunches nothing', async () => {
+    const target = mkdtempSync(join(tmpdir(), 'tamarel-target-'));
+    const view = await open();
+    const asked = standIn({ openDialog: () => target, move_data: () => Promise.reject('Invalid cross-device link'), relaunch: () => null });
+    const before = await config();
+    await showTab('Avancée');
+    click('.move-data');
+    await until(() => expect(document.querySelector('.confirm-dialog')).not.toBeNull());
+    click('.confirm-valid');
+    await until(() => expect(view.notifications().map((n) => n.message)).toEqual(['Invalid cross-device link']));
+    expect(asked('relaunch')).toEqual([]);
+    expect(await config()).toEqual(before);
+    expect(pageText()).not.toContain('Déplacement des données en cours…');
+    expect(dialogOpen()).toBe(true);
+    expect(view.store.dataPath).not.toBe(target);
+  });
+
+  test.each(['data.sqlite', 'data.json'])(
+    'a folder holding a %s: "Annuler", "Écraser" or "Utiliser"; "Utiliser" points config.json at it and relaunches',
+    async (file) => {
+      const target = mkdtempSync(join(tmpdir(), 'tamarel-target-'));
+      writeFileSync(join(target, file), '');
+      const view = await open();
+      const asked = standIn({ openDialog: () => target, move_data: () => true, relaunch: () => new Promise(() => {}) });
+      const dataPath = view.store.dataPath;
+      await showTab('Avancée');
+      click('.move-data');
+      await until(() => expect(document.querySelector('.confirm-dialog')).not.toBeNull());
+      expect(document.querySelector('.confirm-content')?.textContent).toBe(
+        `Attention, des données sont déjà présentes dans le répertoire ${target}. Voulez-vous déplacer les écraser ou les utiliser ?`,
+      );
+      expect([...document.querySelectorAll('.confirm-dialog .q-btn')].map((b) => b.textContent?.trim())).toEqual([
+        'Annuler',
+        'Écraser',
+        'Utiliser',
+      ]);
+      click('.confirm-valid');
+      await until(() => expect(asked('relaunch')).toHaveLength(1));
+      expect(asked('move_data')).toEqual([]);
+      expect(await config()).toEqual({ dataPath: target });
+      expect(view.store.dataPath).toBe(dataPath);
+    },
+  );
+
+  test('"Écraser" moves the data over the folder\'s own', async () => {
+    const target = mkdtempSync(join(tmpdir(), 'tamarel-target-'));
+    writeFileSync(join(target, 'data.sqlite'), '');
+    const view = await open();
+    const asked = standIn({ openDialog: () => target, move_data: () => true, relaunch: () => new Promise(() => {}) });
+    const dataPath = view.store.dataPath;
+    await showTab('Avancée');
+    click('.move-data');
+    await until(() => expect(document.querySelector('.confirm-other')).not.toBeNull());
+    click('.confirm-other');
+    await until(() => expect(asked('relaunch')).toHaveLength(1));
+    expect(asked('move_data')).toEqual([{ srcFolder: dataPath, targetFolder: target }]);
+    expect(await config()).toEqual({ dataPath: target });
+  });
+});
