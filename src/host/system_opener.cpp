@@ -72,7 +72,9 @@ Outcome relaunch_program() {
     if (n > 0) words[0].assign(resolved, static_cast<std::size_t>(n));
     auto argv = argument_vector(words);
     pid_t pid = 0;
-    int error = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ);
+    // Started by its own path: a program started through /proc/self/exe is
+    // listed by the system as "exe".
+    int error = posix_spawn(&pid, words[0].c_str(), nullptr, nullptr, argv.data(), environ);
     if (error != 0)
         return Outcome::failure(std::string("failed to relaunch: ") + std::strerror(error));
     // Every change has already been written when the pages ask for this. Ending

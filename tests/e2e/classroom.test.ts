@@ -11,6 +11,7 @@ import { models } from '@ui/data/models';
 import type { BridgeValue } from '@ui/data/SqlConnection';
 import { startCmd, type CmdProcess } from '../ui/support/cmdTransport';
 import { startApp, waitFor, type RunningApp } from './support/app';
+import { fieldLabelled, fill, press, quote } from './support/interact';
 
 const SHOTS = process.env.TAMAREL_SCREENSHOTS ?? join(tmpdir(), 'tamarel-shots');
 mkdirSync(SHOTS, { recursive: true });
@@ -55,43 +56,6 @@ async function openDatabase(a: RunningApp): Promise<Reader> {
       }
     },
   };
-}
-
-const quote = (text: string) => (text.includes("'") ? `"${text}"` : `'${text}'`);
-
-/** The button whose label reads `label`, inside `scope` when given. */
-function button(a: RunningApp, label: string, scope = '') {
-  return a.browser.$(`${scope}//button[.//span[normalize-space(.)=${quote(label)}]]`);
-}
-
-async function press(a: RunningApp, label: string, scope = ''): Promise<void> {
-  const b = button(a, label, scope);
-  await b.waitForClickable({ timeout: 20000 });
-  await b.click();
-}
-
-async function fieldLabelled(a: RunningApp, label: string, rank: number) {
-  const fields = await a.browser.$$(
-    `//label[.//div[contains(@class,'q-field__label') and normalize-space(.)=${quote(label)}]]//*[self::input or self::textarea]`,
-  );
-  const field = fields[rank];
-  await field.waitForDisplayed({ timeout: 20000 });
-  return field;
-}
-
-/** Replaces the text of the field labelled `label` (the `rank`-th of that label) by typing. */
-async function fill(a: RunningApp, label: string, text: string, rank = 0): Promise<void> {
-  const field = await fieldLabelled(a, label, rank);
-  // The driver sometimes drops a key (the second of two equal keys, a space),
-  // so keys go one per call and the field is typed again until it holds the text.
-  for (let attempt = 0; attempt < 3; attempt++) {
-    await field.click();
-    await a.browser.keys(['Control', 'a']);
-    await a.browser.keys(['Delete']);
-    for (const key of text) await a.browser.keys([key]);
-    if ((await field.getValue()) === text) return;
-  }
-  throw new Error(`the field ${label} did not take ${JSON.stringify(text)}`);
 }
 
 /**

@@ -20,6 +20,42 @@ export async function click(a: RunningApp, selector: string): Promise<void> {
   }
 }
 
+/** The button whose label reads `label`, inside `scope` (an XPath) when given. */
+export function button(a: RunningApp, label: string, scope = '') {
+  return a.browser.$(`${scope}//button[.//span[normalize-space(.)=${quote(label)}]]`);
+}
+
+export async function press(a: RunningApp, label: string, scope = ''): Promise<void> {
+  const b = button(a, label, scope);
+  await b.waitForClickable({ timeout: 20000 });
+  await b.click();
+}
+
+/** The `rank`-th input or text area labelled `label`, once shown. */
+export async function fieldLabelled(a: RunningApp, label: string, rank: number) {
+  const fields = await a.browser.$$(
+    `//label[.//div[contains(@class,'q-field__label') and normalize-space(.)=${quote(label)}]]//*[self::input or self::textarea]`,
+  );
+  const field = fields[rank];
+  await field.waitForDisplayed({ timeout: 20000 });
+  return field;
+}
+
+/** Replaces the text of the field labelled `label` (the `rank`-th of that label) by typing. */
+export async function fill(a: RunningApp, label: string, text: string, rank = 0): Promise<void> {
+  const field = await fieldLabelled(a, label, rank);
+  // The driver sometimes drops a key (the second of two equal keys, a space),
+  // so keys go one per call and the field is typed again until it holds the text.
+  for (let attempt = 0; attempt < 3; attempt++) {
+    await field.click();
+    await a.browser.keys(['Control', 'a']);
+    await a.browser.keys(['Delete']);
+    for (const key of text) await a.browser.keys([key]);
+    if ((await field.getValue()) === text) return;
+  }
+  throw new Error(`the field ${label} did not take ${JSON.stringify(text)}`);
+}
+
 /**
  * Types `text` as fast as the driver goes, one key per call: within one call
  * the driver drops a key pressed again right after itself ("!!" gives "!"),

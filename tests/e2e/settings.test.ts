@@ -1,0 +1,366 @@
+// The settings dialog in the real program: the password set, asked at the
+// next start and changed only with the old one, the school picture, an
+// archived classroom brought back, and the data folder moved or switched,
+// each ending with the program started again on the chosen folder.
+// Screenshots of every tab land in TAMAREL_SCREENSHOTS (or the system's
+// temporary folder) for a person to look at.
+import { createHash } from 'node:crypto';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterEach, describe, expect, it } from 'vitest';
+import type { Settings } from '@ui/data/types';
+import { writeJpeg } from '../fixtures/pictures';
+import { SMALL_MODEL } from '../fixtures/smallModel';
+import { startCmd } from '../ui/support/cmdTransport';
+import { isRunning, startApp, waitFor, type RunningApp } from './support/app';
+import { click, fill, press, quote } from './support/interact';
+import { preparedHome, shot, shown, texts } from './support/page';
+
+let app: RunningApp | null = null;
+/** Instances started by a relaunch, which no driver knows of: ended by the test. */
+let relaunched: number[] = [];
+const removeAfter: string[] = [];
+
+afterEach(async () => {
+  await app?.stop();
+  app = null;
+  for (const pid of relaunched) stopInstance(pid);
+  relaunched = [];
+  for (const dir of removeAfter.splice(0)) rmSync(dir, { recursive: true, force: true });
+});
+
+// A folder that a rename from the program's home cannot reach.
+const OTHER_FILE_SYSTEM = existsSync('/dev/shm') && statSync('/dev/shm').dev !== statSync(tmpdir()).dev ? '/dev/shm' : '';
+
+const sha256 = (text: string) => createHash('sha256').update(text, 'utf8').digest('hex').toUpperCase();
+const readJson = (path: string) => JSON.parse(readFileSync(path, 'utf8'));
+const readSettings = (folder: string): Settings => readJson(join(folder, 'settings.json'));
+
+/** The program's instances whose home is `home`: the relaunched one has no driver to find it by. */
+function instancesIn(home: string): number[] {
+  const found: number[] = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readFileSync(`/proc/${entry}/comm`, 'utf8').trim() !== 'tamarel') continue;
+      if (readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) found.push(Number(entry));
+    } catch {
+      /* gone meanwhile, or not ours to read */
+    }
+  }
+  return found;
+}
+
+/** Whether the instance `pid` holds the file `path` open (the bridge keeps its database open). */
+function holdsOpen(pid: number, path: string): boolean {
+  try {
+    return readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try {
+        return readlinkSync(`/proc/${pid}/fd/${fd}`) === path;
+      } catch {
+        return false;
+      }
+    });
+  } catch {
+    return false;
+  }
+}
+
+function stopInstance(pid: number): void {
+  try {
+    process.kill(pid, 'SIGTERM');
+  } catch {
+    /* already gone */
+  }
+}
+
+/**
+ * Waits for the running instance to end and a new one to run on the same
+ * home with the database of `folder` open; gives the new one's id.
+ */
+async function relaunchedOn(a: RunningApp, oldPid: number, folder: string): Promise<number> {
+  await waitFor(() => !isRunning(oldPid), 'the running instance ended');
+  let pid = 0;
+  await waitFor(() => {
+    pid = instancesIn(a.home).find((p) => p !== oldPid) ?? 0;
+    if (pid) relaunched.push(pid);
+    return pid !== 0;
+  }, 'a new instance');
+  relaunched = [...new Set(relaunched)];
+  await waitFor(() => holdsOpen(pid, join(folder, 'data.sqlite')), `the new instance on ${folder}`);
+  return pid;
+}
+
+async function openSettings(a: RunningApp): Promise<void> {
+  for (let attempt = 0; ; attempt++) {
+    await click(a, '.main-menu');
+    try {
+      await click(a, `//div[contains(@class,'menu-entry')][.//div[normalize-space(.)='Paramètres']]`);
+      await shown(a, '.settings-dialog');
+      return;
+    } catch (e) {
+      if (attempt === 2) throw e;
+    }
+  }
+}
+
+/** Turns to the tab `label`, until its panel `panel` shows: a click can be lost. */
+async function showTab(a: RunningApp, label: string, panel: string): Promise<void> {
+  const tab = `//div[contains(@class,'settings-tabs')]//div[contains(@class,'q-tab__label')][normalize-space(.)=${quote(label)}]`;
+  for (let attempt = 0; ; attempt++) {
+    await click(a, tab);
+    try {
+      await waitFor(async () => (await a.browser.$(panel).isExisting()) && a.browser.$(panel).isDisplayed(), panel, 50);
+      return;
+    } catch (e) {
+      if (attempt === 3) throw e;
+    }
+  }
+}
+
+const tabLabels = (a: RunningApp) => texts(a, '.settings-tabs .q-tab__label');
+const lines = async (a: RunningApp, selector: string) => (await texts(a, selector)).map((t) => t.split(/\n+/));
+const dialogGone = (a: RunningApp) => a.browser.execute(() => document.querySelector('.settings-dialog') === null);
+const marked = (a: RunningApp, selector: string) =>
+  a.browser.execute((s: string) => document.querySelector(s)?.classList.contains('q-field--error') ?? false, selector);
+
+async function save(a: RunningApp): Promise<void> {
+  await click(a, '.settings-save');
+}
+
+describe('settings', () => {
+  it('every tab; a first password, the old one asked to change it, the school name alone, the school picture, an archived classroom back', async () => {
+    let archived = '';
+    const home = await preparedHome(async ({ Database, DataFolder, defaultSettings }) => {
+      const db = await Database.get();
+      await db.createClassroom('Les Moyens', 2026, SMALL_MODEL);
+      archived = await db.createClassroom('Les Petits', 2025, SMALL_MODEL);
+      await db.setClassroomArchiveState(archived, true);
+      const folder = DataFolder.getDataPath();
+      writeJpeg(join(folder, 'pictures', 'direction.jpg'), 240, 90);
+      writeJpeg(join(folder, 'pictures', 'teacher.jpg'), 240, 90);
+      // An older settings file: no `password` key at all.
+      const settings: Partial<Settings> = {
+        ...defaultSettings(),
+        directionName: 'M. Martin',
+        signatureDirection: 'pictures/direction.jpg',
+        teacherName: 'Mme Durand',
+        signatureTeacher: 'pictures/teacher.jpg',
+        signatureGrayFilter: true,
+      };
+      delete settings.password;
+      await DataFolder.saveSettingsFile(folder, settings as Settings);
+    });
+    const photo = join(home, 'école.jpg');
+    writeJpeg(photo, 1600, 1200);
+    app = await startApp({ TAMAREL_DIALOG_ANSWER: photo }, home);
+    const a = app;
+    const folder = a.configDir;
+    await waitFor(async () => (await texts(a, '.side-menu-item')).length === 0 && (await a.browser.$('.main-menu:not(.disabled)').isExisting()), 'the start');
+
+    await openSettings(a);
+    expect(await texts(a, '.settings-dialog .dialog-header .text-h6')).toEqual(['Paramètres']);
+    await waitFor(async () => (await tabLabels(a)).length === 5, 'the Archives tab');
+    expect(await tabLabels(a)).toEqual(['École', 'Signature', 'Archives', 'Avancée', 'Sécurité']);
+    await shown(a, '.settings-school');
+    await shot(a, 'settings-school.png');
+    await showTab(a, 'Signature', '.settings-signature');
+    await waitFor(async () => (await a.browser.$$('.settings-signature .picture-loader-image.signature-gray').length) === 2, 'greyscale signatures');
+    await shot(a, 'settings-signature.png');
+    await showTab(a, 'Avancée', '.settings-advanced');
+    await shot(a, 'settings-advanced.png');
+
+    // The archived classroom comes back at once: two classrooms, two tabs in the header.
+    await showTab(a, 'Archives', '.settings-archive');
+    expect(await lines(a, '.archived-classroom')).toEqual([['Les Petits', '2025', 'unarchive']]);
+    await shot(a, 'settings-archives.png');
+    await click(a, '.archived-classroom .unarchive');
+    await waitFor(async () => (await tabLabels(a)).length === 4, 'the Archives tab gone');
+    expect(await tabLabels(a)).toEqual(['École', 'Signature', 'Avancée', 'Sécurité']);
+    await waitFor(async () => (await texts(a, '.classroom-tabs .q-tab')).length === 2, 'the classroom tabs');
+    expect(await texts(a, '.classroom-tabs .q-tab')).toEqual(['Les Moyens', 'Les Petits']);
+
+    // A record without `password`: none set, no old password asked.
+    await showTab(a, 'Sécurité', '.settings-security');
+    expect(await texts(a, '.password-title')).toEqual(['Définir un mot de passe']);
+    expect(await a.browser.$('.old-password').isExisting()).toBe(false);
+    await shot(a, 'settings-security.png');
+    const unsaved = readFileSync(join(folder, 'settings.json'), 'utf8');
+    await fill(a, 'Mot de passe', 'Lilas 2026');
+    await fill(a, 'Validation', 'Lilas 2025');
+    await waitFor(() => marked(a, '.password-validation'), 'Validation marked');
+    await save(a);
+    await new Promise((r) => setTimeout(r, 500));
+    expect(await dialogGone(a)).toBe(false);
+    expect(readFileSync(join(folder, 'settings.json'), 'utf8')).toBe(unsaved);
+    await fill(a, 'Validation', 'Lilas 2026');
+    await save(a);
+    await waitFor(() => dialogGone(a), 'the dialog closed');
+    await waitFor(() => readSettings(folder).password === sha256('Lilas 2026'), 'the digest in settings.json');
+
+    // With a password set: a wrong old one is marked, nothing saved.
+    await openSettings(a);
+    await showTab(a, 'Sécurité', '.settings-security');
+    expect(await texts(a, '.password-title')).toEqual(['Changer de mot de passe']);
+    await fill(a, 'Ancien mot de passe', 'Lilas 2025');
+    await fill(a, 'Mot de passe', 'Tulipe');
+    await fill(a, 'Validation', 'Tulipe');
+    await showTab(a, 'École', '.settings-school');
+    await fill(a, "Nom de l'école", 'École des Lilas');
+    await save(a);
+    await waitFor(() => marked(a, '.old-password'), 'the old password marked');
+    await shot(a, 'settings-wrong-old-password.png');
+    expect(await dialogGone(a)).toBe(false);
+    expect(readSettings(folder)).toMatchObject({ password: sha256('Lilas 2026'), schoolName: 'École Maternelle' });
+
+    // Only the school name: saved without the old password.
+    await press(a, 'Annuler', "//div[contains(@class,'settings-dialog')]");
+    await waitFor(() => dialogGone(a), 'the dialog closed');
+    await openSettings(a);
+    await showTab(a, 'École', '.settings-school');
+    await fill(a, "Nom de l'école", 'École des Lilas');
+    await save(a);
+    await waitFor(() => dialogGone(a), 'the dialog closed');
+    await waitFor(() => readSettings(folder).schoolName === 'École des Lilas', 'the school name in settings.json');
+    expect(readSettings(folder).password).toBe(sha256('Lilas 2026'));
+
+    // The school picture saves what was changed with it and closes.
+    await openSettings(a);
+    await showTab(a, 'Signature', '.settings-signature');
+    await fill(a, "Nom de l'enseignant(e)", 'Mme Leroy');
+    await showTab(a, 'École', '.settings-school');
+    await press(a, 'Ajouter une image', "//div[contains(@class,'school-picture')]");
+    await waitFor(() => dialogGone(a), 'the dialog closed');
+    await waitFor(() => readSettings(folder).schoolPicture !== '', 'the school picture in settings.json');
+    const saved = readSettings(folder);
+    expect(saved).toMatchObject({ teacherName: 'Mme Leroy', schoolName: 'École des Lilas', password: sha256('Lilas 2026') });
+    expect(saved.schoolPicture).toMatch(/^pictures\/[0-9a-f-]{36}\.jpg$/);
+    expect(existsSync(join(folder, saved.schoolPicture))).toBe(true);
+    await openSettings(a);
+    await waitFor(async () => (await a.browser.$$('.settings-school .picture-loader-image').length) === 1, 'the school picture shown');
+    await shot(a, 'settings-school-picture.png');
+
+    // The next start asks for the password.
+    await a.stop();
+    app = await startApp({}, home);
+    await shown(app, '.password-dialog');
+  });
+
+  it('moving the data to an empty folder relaunches the program there, with every classroom, pupil, result and picture', async () => {
+    const ids: Record<string, string> = {};
+    const home = await preparedHome(async ({ Database, DataFolder }) => {
+      const db = await Database.get();
+      ids.classroom = await db.createClassroom('Les Grands', 2026, SMALL_MODEL);
+      ids.pupil = await db.createStudent(ids.classroom, 'Zoé');
+      const tree = await db.getStudentSkillsTree(ids.pupil);
+      ids.skill = tree[0].skills![0].skills![0].id;
+      writeJpeg(join(DataFolder.getDataPath(), 'pictures', 'dessin.jpg'), 120, 80);
+      await db.updateStudentSkillOptions(ids.pupil, ids.skill, {
+        comment: 'Bravo',
+        obtainingMonth: 'Mars',
+        valid: true,
+        picture: 'pictures/dessin.jpg',
+      });
+    });
+    const target = mkdtempSync(join(tmpdir(), 'tamarel-moved-'));
+    removeAfter.push(target);
+    app = await startApp({ TAMAREL_DIALOG_ANSWER: target }, home);
+    const a = app;
+    const old = a.configDir;
+    await waitFor(async () => (await texts(a, '.side-menu-item')).length === 1, 'the pupil list');
+    const pid = a.pid()!;
+
+    await openSettings(a);
+    await showTab(a, 'Avancée', '.settings-advanced');
+    await click(a, '.move-data');
+    await shown(a, '.confirm-dialog');
+    expect(await texts(a, '.confirm-content')).toEqual([
+      `Attention, toutes les données vont être déplacées vers le répertoire ${target}. Voulez-vous déplacer l'ensemble des fichiers ?`,
+    ]);
+    await shot(a, 'settings-move-question.png');
+    await press(a, 'Déplacer', "//div[contains(@class,'confirm-dialog')]");
+
+    await relaunchedOn(a, pid, target);
+    expect(readJson(join(old, 'config.json'))).toEqual({ dataPath: target });
+    expect(readdirSync(target).sort()).toEqual(['data.sqlite', 'pictures', 'settings.json']);
+    expect(readdirSync(join(target, 'pictures'))).toEqual(['dessin.jpg']);
+    for (const entry of ['data.sqlite', 'pictures', 'settings.json']) expect(existsSync(join(old, entry))).toBe(false);
+
+    // The moved database, read beside the running program.
+    const cmd = startCmd({ HOME: home });
+    try {
+      (await import('@ui/host/transport')).setTransport(cmd);
+      const { SqlConnection } = await import('@ui/data/SqlConnection');
+      const moved = await SqlConnection.open(join(target, 'data.sqlite'), { disable_foreign_keys: true });
+      expect(await moved.select('SELECT id, name FROM classroom')).toEqual([{ id: ids.classroom, name: 'Les Grands' }]);
+      expect(await moved.select('SELECT id, name FROM student')).toEqual([{ id: ids.pupil, name: 'Zoé' }]);
+      const [result] = await moved.select<{ data: string }>('SELECT data FROM student_skill WHERE student = ?1 AND id = ?2', [ids.pupil, ids.skill]);
+      expect(JSON.parse(result.data)).toMatchObject({ comment: 'Bravo', obtainingMonth: 'Mars', valid: true, picture: 'pictures/dessin.jpg' });
+    } finally {
+      await cmd.close();
+    }
+  });
+
+  it('a folder that holds data: "Écraser" or "Utiliser"; "Utiliser" starts again on its data, the old folder untouched', async () => {
+    const home = await preparedHome(async ({ Database }) => {
+      await (await Database.get()).createClassroom('Ancienne classe', 2025, SMALL_MODEL);
+    });
+    // Another data folder, as an earlier installation left it.
+    const elsewhere = await preparedHome(async ({ Database }) => {
+      await (await Database.get()).createClassroom('Nouvelle classe', 2026, SMALL_MODEL);
+    });
+    removeAfter.push(elsewhere);
+    const target = join(elsewhere, 'config', 'fr.tamarel-app');
+    app = await startApp({ TAMAREL_DIALOG_ANSWER: target }, home);
+    const a = app;
+    const old = a.configDir;
+    await waitFor(async () => (await a.browser.execute(() => location.pathname)) !== '/', 'the classroom page');
+    const before = ['data.sqlite', 'settings.json'].map((f) => readFileSync(join(old, f)));
+    const pid = a.pid()!;
+
+    await openSettings(a);
+    await showTab(a, 'Avancée', '.settings-advanced');
+    await click(a, '.move-data');
+    await shown(a, '.confirm-dialog');
+    expect(await texts(a, '.confirm-content')).toEqual([
+      `Attention, des données sont déjà présentes dans le répertoire ${target}. Voulez-vous déplacer les écraser ou les utiliser ?`,
+    ]);
+    expect(await texts(a, '.confirm-dialog .q-btn')).toEqual(['ANNULER', 'ÉCRASER', 'UTILISER']);
+    await shot(a, 'settings-overwrite-question.png');
+    await press(a, 'Utiliser', "//div[contains(@class,'confirm-dialog')]");
+
+    await relaunchedOn(a, pid, target);
+    expect(readJson(join(old, 'config.json'))).toEqual({ dataPath: target });
+    expect(['data.sqlite', 'settings.json'].map((f) => readFileSync(join(old, f)))).toEqual(before);
+  });
+
+  it.skipIf(!OTHER_FILE_SYSTEM)('a move to another file system shows the system\'s text and keeps the program on its data', async () => {
+    const home = await preparedHome(async ({ Database }) => {
+      await (await Database.get()).createClassroom('Les Grands', 2026, SMALL_MODEL);
+    });
+    const target = mkdtempSync(join(OTHER_FILE_SYSTEM, 'tamarel-elsewhere-'));
+    removeAfter.push(target);
+    app = await startApp({ TAMAREL_DIALOG_ANSWER: target }, home);
+    const a = app;
+    await waitFor(async () => (await a.browser.execute(() => location.pathname)) !== '/', 'the classroom page');
+    await openSettings(a);
+    await showTab(a, 'Avancée', '.settings-advanced');
+    await click(a, '.move-data');
+    await shown(a, '.confirm-dialog');
+    await press(a, 'Déplacer', "//div[contains(@class,'confirm-dialog')]");
+    await waitFor(async () => (await texts(a, '.q-notification__message')).includes('Invalid cross-device link'), 'the system text');
+    await shot(a, 'settings-move-failed.png');
+    expect(readdirSync(target)).toEqual([]);
+    for (const entry of ['data.sqlite', 'settings.json']) expect(existsSync(join(a.configDir, entry))).toBe(true);
+    expect(readJson(join(a.configDir, 'config.json')).dataPath).not.toBe(target);
+    // Still at work on its data: a setting saved lands in the old folder.
+    await press(a, 'Annuler', "//div[contains(@class,'settings-dialog')]");
+    await waitFor(() => dialogGone(a), 'the dialog closed');
+    await openSettings(a);
+    await showTab(a, 'École', '.settings-school');
+    await fill(a, "Nom de l'école", 'École du Parc');
+    await save(a);
+    await waitFor(() => readSettings(a.configDir).schoolName === 'École du Parc', 'the settings saved where they were');
+  });
+});
