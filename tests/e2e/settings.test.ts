@@ -119,6 +119,14 @@ async function showTab(a: RunningApp, label: string, panel: string): Promise<voi
   }
 }
 
+/** "Déplacer les données", up to the question the chosen folder gets. */
+async function askToMove(a: RunningApp): Promise<void> {
+  await openSettings(a);
+  await showTab(a, 'Avancée', '.settings-advanced');
+  await click(a, '.move-data');
+  await shown(a, '.confirm-dialog');
+}
+
 const tabLabels = (a: RunningApp) => texts(a, '.settings-tabs .q-tab__label');
 const lines = async (a: RunningApp, selector: string) => (await texts(a, selector)).map((t) => t.split(/\n+/));
 const dialogGone = (a: RunningApp) => a.browser.execute(() => document.querySelector('.settings-dialog') === null);
@@ -271,10 +279,7 @@ describe('settings', () => {
     await waitFor(async () => (await texts(a, '.side-menu-item')).length === 1, 'the pupil list');
     const pid = a.pid()!;
 
-    await openSettings(a);
-    await showTab(a, 'Avancée', '.settings-advanced');
-    await click(a, '.move-data');
-    await shown(a, '.confirm-dialog');
+    await askToMove(a);
     expect(await texts(a, '.confirm-content')).toEqual([
       `Attention, toutes les données vont être déplacées vers le répertoire ${target}. Voulez-vous déplacer l'ensemble des fichiers ?`,
     ]);
@@ -319,10 +324,7 @@ describe('settings', () => {
     const before = ['data.sqlite', 'settings.json'].map((f) => readFileSync(join(old, f)));
     const pid = a.pid()!;
 
-    await openSettings(a);
-    await showTab(a, 'Avancée', '.settings-advanced');
-    await click(a, '.move-data');
-    await shown(a, '.confirm-dialog');
+    await askToMove(a);
     expect(await texts(a, '.confirm-content')).toEqual([
       `Attention, des données sont déjà présentes dans le répertoire ${target}. Voulez-vous déplacer les écraser ou les utiliser ?`,
     ]);
@@ -344,10 +346,7 @@ describe('settings', () => {
     app = await startApp({ TAMAREL_DIALOG_ANSWER: target }, home);
     const a = app;
     await waitFor(async () => (await a.browser.execute(() => location.pathname)) !== '/', 'the classroom page');
-    await openSettings(a);
-    await showTab(a, 'Avancée', '.settings-advanced');
-    await click(a, '.move-data');
-    await shown(a, '.confirm-dialog');
+    await askToMove(a);
     await press(a, 'Déplacer', "//div[contains(@class,'confirm-dialog')]");
     await waitFor(async () => (await texts(a, '.q-notification__message')).includes('Invalid cross-device link'), 'the system text');
     await shot(a, 'settings-move-failed.png');

@@ -12,7 +12,7 @@ import PictureLoader from '@ui/components/PictureLoader.vue';
 import { DataFolder } from '@ui/data/DataFolder';
 import { jpegSize, writeJpeg } from '../../fixtures/pictures';
 import { deferred } from '../support/deferred';
-import { click, useViewsFixture, until } from '../support/viewsFixture';
+import { click, errorsFromNow, useViewsFixture, until } from '../support/viewsFixture';
 
 vi.mock('quasar', () => import('../support/quasarClient'));
 
@@ -57,15 +57,10 @@ function chooser(answer: string | null, copying: Promise<void> = Promise.resolve
 }
 
 /** The errors shown since the case began. */
-let shownBefore = 0;
+let errors: () => unknown[] = () => [];
 beforeEach(() => {
-  shownBefore = fx().host.events.emitted.length;
+  errors = errorsFromNow(fx().host);
 });
-const errors = () =>
-  fx().host.events.emitted
-    .slice(shownBefore)
-    .filter((e) => e.event === 'notify-error')
-    .map((e) => e.payload);
 const picturesDir = () => DataFolder.getFilePath('pictures');
 const pictures = () => (existsSync(picturesDir()) ? readdirSync(picturesDir()) : []);
 

@@ -76,6 +76,16 @@ export function useViewsFixture(): () => ViewsFixture {
   };
 }
 
+/** The error messages announced ("notify-error") from this call on. */
+export function errorsFromNow(host: Host): () => unknown[] {
+  const start = host.events.emitted.length;
+  return () =>
+    host.events.emitted
+      .slice(start)
+      .filter((e) => e.event === 'notify-error')
+      .map((e) => e.payload);
+}
+
 export const until = (check: () => void) => vi.waitFor(check, { timeout: 10000, interval: 20 });
 
 /** Types `text` into the field of `selector` (an input or a text area), as the keyboard would leave it. */

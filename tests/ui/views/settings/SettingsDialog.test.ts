@@ -15,7 +15,7 @@ import { BusEvent, useEventBus } from '@ui/state/bus';
 import SettingsDialog from '@ui/views/settings/SettingsDialog.vue';
 import { writeJpeg } from '../../../fixtures/pictures';
 import { SMALL_MODEL } from '../../../fixtures/smallModel';
-import { click, pageText, type, useViewsFixture, until, withText, type MountedView } from '../../support/viewsFixture';
+import { click, errorsFromNow, pageText, type, useViewsFixture, until, withText, type MountedView } from '../../support/viewsFixture';
 
 vi.mock('quasar', () => import('../../support/quasarClient'));
 
@@ -57,15 +57,11 @@ function standIn(answers: Record<string, (args: Record<string, unknown>) => unkn
   return (cmd: string) => asked.filter((a) => a.cmd === cmd).map((a) => a.args);
 }
 
-let shownBefore = 0;
+/** The errors shown since the case began. */
+let errors: () => unknown[] = () => [];
 beforeEach(() => {
-  shownBefore = fx().host.events.emitted.length;
+  errors = errorsFromNow(fx().host);
 });
-const errors = () =>
-  fx().host.events.emitted
-    .slice(shownBefore)
-    .filter((e) => e.event === 'notify-error')
-    .map((e) => e.payload);
 
 describe('opening', () => {
   test('edits a copy taken at each opening: "Annuler" keeps the store as it was; "Archives" only with archived classrooms', async () => {
