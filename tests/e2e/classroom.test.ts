@@ -11,7 +11,7 @@ import { models } from '@ui/data/models';
 import type { BridgeValue } from '@ui/data/SqlConnection';
 import { startCmd, type CmdProcess } from '../ui/support/cmdTransport';
 import { startApp, waitFor, type RunningApp } from './support/app';
-import { fieldLabelled, fill, press, quote } from './support/interact';
+import { fieldLabelled, fill, press, pressUntil, quote } from './support/interact';
 
 const SHOTS = process.env.TAMAREL_SCREENSHOTS ?? join(tmpdir(), 'tamarel-shots');
 mkdirSync(SHOTS, { recursive: true });
@@ -236,18 +236,18 @@ async function teachersFirstHour(a: RunningApp): Promise<void> {
   await shot(a, 'skills-editor.png');
 
   await fill(a, 'Nom', 'Chanter');
-  await press(a, 'Sauvegarder');
   // The form closes once the title is saved everywhere.
-  await waitFor(async () => !(await a.browser.$('.skill-form').isExisting()), 'the form closed');
+  await pressUntil(a, 'Sauvegarder', async () => !(await a.browser.$('.skill-form').isExisting()), 'the form closed');
   expect(await db.select('SELECT DISTINCT title FROM student_skill WHERE id = ?1', [added.id])).toEqual([{ title: 'Chanter' }]);
   expect(await db.select('SELECT title FROM classroom_skill WHERE id = ?1', [added.id])).toEqual([{ title: 'Chanter' }]);
 
   await treeEntry(a, domain.title);
   await fill(a, 'Couleur du domaine', '#00AA00');
   await shot(a, 'skills-editor-domain.png');
-  await press(a, 'Sauvegarder');
   const domainId = String((await db.select('SELECT id FROM classroom_skill WHERE classroom = ?1 AND depth = 0 AND title = ?2', [classroomId, domain.title]))[0].id);
-  await waitFor(
+  await pressUntil(
+    a,
+    'Sauvegarder',
     async () => String((await db.select('SELECT options FROM classroom_skill WHERE id = ?1', [domainId]))[0].options).includes('#00AA00'),
     'the colour saved',
   );

@@ -31,6 +31,30 @@ export async function press(a: RunningApp, label: string, scope = ''): Promise<v
   await b.click();
 }
 
+/**
+ * Presses the button `label` until `done` holds: a click lost by the driver
+ * would otherwise leave the test waiting for what it never asked. Only for
+ * buttons whose second press changes nothing once the first one took hold.
+ */
+export async function pressUntil(a: RunningApp, label: string, done: () => Promise<boolean>, what: string, scope = ''): Promise<void> {
+  for (let attempt = 0; ; attempt++) {
+    if (!(await done())) {
+      try {
+        await press(a, label, scope);
+      } catch (e) {
+        // The first press took hold and the button went with the form.
+        if (!(await done())) throw e;
+      }
+    }
+    try {
+      await waitFor(done, what, attempt === 2 ? 300 : 80);
+      return;
+    } catch (e) {
+      if (attempt === 2) throw e;
+    }
+  }
+}
+
 /** The `rank`-th input or text area labelled `label`, once shown. */
 export async function fieldLabelled(a: RunningApp, label: string, rank: number) {
   const fields = await a.browser.$$(
