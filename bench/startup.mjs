@@ -19,9 +19,11 @@ function timeToFirstFrame(binary, env) {
   return new Promise((done, fail) => {
     const spawned = Date.now();
     const start = process.hrtime.bigint();
-    const child = spawn(binary, [], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'ignore'] });
+    const child = spawn(binary, [], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
     let seen = false;
     let text = '';
+    let errors = '';
+    child.stderr.on('data', (chunk) => (errors = (errors + chunk.toString()).slice(-2000)));
     child.stdout.on('data', (chunk) => {
       text += chunk.toString();
       const at = text.indexOf('first-frame');
@@ -36,7 +38,9 @@ function timeToFirstFrame(binary, env) {
       child.kill('SIGTERM');
       done({ ms, steps });
     });
-    child.on('exit', () => seen || fail(new Error(`${binary} exited before its first frame`)));
+    child.on('exit', (code, signal) =>
+      seen || fail(new Error(`${binary} exited before its first frame (${signal ?? code}): ${errors}`)),
+    );
     setTimeout(() => seen || (child.kill('SIGKILL'), fail(new Error(`${binary}: no first frame`))), 60000);
   });
 }

@@ -13,12 +13,16 @@ namespace {
 // Only what WebKit records itself, plus the page's own marks: nothing here
 // changes what the page does before its first frame.
 const char kScript[] = R"(
+let found = 0;
 await new Promise((done) => {
-  const tick = () => document.querySelector(selector)
-    ? requestAnimationFrame(() => requestAnimationFrame(done)) : setTimeout(tick, 5);
+  const tick = () => {
+    if (!document.querySelector(selector)) return setTimeout(tick, 5);
+    found = performance.now();
+    requestAnimationFrame(() => requestAnimationFrame(done));
+  };
   tick();
 });
-const times = { frame: performance.now(), timeOrigin: performance.timeOrigin };
+const times = { found, frame: performance.now(), timeOrigin: performance.timeOrigin };
 for (const e of performance.getEntriesByType('mark')) times[e.name] = e.startTime;
 for (const e of performance.getEntriesByType('paint')) times['paint:' + e.name] = e.startTime;
 const nav = performance.getEntriesByType('navigation')[0];
