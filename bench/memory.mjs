@@ -23,8 +23,8 @@ function referenceKb(home) {
       if (!chunk.toString().includes('first-frame')) return;
       setTimeout(() => {
         const kb = treeResidentKb(child.pid);
+        child.on('exit', () => done(kb));
         child.kill('SIGTERM');
-        done(kb);
       }, settleMs);
     });
     child.on('error', fail);

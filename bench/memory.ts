@@ -2,7 +2,7 @@
 // host and the web engine's processes it starts. Read from /proc, so only
 // what the kernel counts as resident is summed (shared pages once per
 // process, on both sides of the comparison alike).
-import { readdirSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { startApp } from '../tests/e2e/support/app';
 import { openPupil } from '../tests/e2e/support/interact';
 
@@ -22,21 +22,37 @@ function children(): Map<number, number[]> {
   return below;
 }
 
+/** `pid` and its descendants. */
+function tree(pid: number): number[] {
+  const below = children();
+  const all: number[] = [];
+  const walk = (p: number) => {
+    all.push(p);
+    for (const c of below.get(p) ?? []) walk(c);
+  };
+  walk(pid);
+  return all;
+}
+
 /** Resident kilobytes of `pid` and its descendants. */
 export function treeResidentKb(pid: number): number {
-  const below = children();
   let total = 0;
-  const walk = (p: number) => {
+  for (const p of tree(pid)) {
     try {
       const status = readFileSync(`/proc/${p}/status`, 'utf8');
       total += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
     } catch {
       /* ended */
     }
-    for (const c of below.get(p) ?? []) walk(c);
-  };
-  walk(pid);
+  }
   return total;
+}
+
+/** Waits until none of `pids` runs any more, so that their files can be removed. */
+async function gone(pids: number[]): Promise<void> {
+  for (let i = 0; i < 100 && pids.some((p) => existsSync(`/proc/${p}/stat`) && !readFileSync(`/proc/${p}/stat`, 'utf8').includes(') Z')); i++) {
+    await new Promise((r) => setTimeout(r, 100));
+  }
 }
 
 /**
@@ -45,13 +61,16 @@ export function treeResidentKb(pid: number): number {
  */
 export async function programWithPupilPage(home: string, pupil: string, settleMs: number): Promise<number> {
   const app = await startApp({}, home);
+  let pids: number[] = [];
   try {
     await openPupil(app, pupil);
     await new Promise((r) => setTimeout(r, settleMs));
     const pid = app.pid();
     if (!pid) throw new Error('the program is not running');
+    pids = tree(pid);
     return treeResidentKb(pid);
   } finally {
     await app.stop();
+    await gone(pids);
   }
 }
