@@ -3,6 +3,7 @@ import { Notify } from 'quasar';
 import { installQuasar } from '@ui/components/quasarSetup';
 import { connectToHost } from '@ui/host/boot';
 import AppPrint from './AppPrint.vue';
+import './print.css';
 
 connectToHost();
 

@@ -40,3 +40,12 @@ export async function printNotebook(): Promise<void> {
 export function getAllPictures(picturesPath: string): Promise<string[]> {
   return invoke<string[]>('get_all_pictures', { picturesPath });
 }
+
+/**
+ * Prints the calling window's page on A4 with 10 mm margins through the
+ * system's print dialog. True once printed, false when the teacher cancelled
+ * the dialog; fails with a French message saying why it did not print.
+ */
+export function printPage(): Promise<boolean> {
+  return invoke<boolean>('print_page');
+}

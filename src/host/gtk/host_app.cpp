@@ -67,6 +67,11 @@ struct UnlistenArgs {
     static UnlistenArgs read(ArgReader& r) { return {r.text("event"), r.integer("eventId")}; }
 };
 
+struct WindowArgs {
+    std::string window;
+    static WindowArgs read(ArgReader& r) { return {r.window()}; }
+};
+
 struct DialogArgs {
     Json options;
     std::string window;
@@ -95,6 +100,8 @@ void HostApp::register_window_commands(Dispatcher& d) {
                 });
     d.add(window_command::print_notebook, RunMode::at_once,
           [this](const NoArgs&) { return open_print_window(); });
+    d.add_async(window_command::print_page, RunMode::at_once,
+                [this](const WindowArgs& a, Reply reply) { print_page(a.window, std::move(reply)); });
 }
 
 Outcome HostApp::run() {
@@ -259,8 +266,41 @@ Outcome HostApp::open_print_window() {
 
 gboolean HostApp::on_view_print(WebKitWebView* view, WebKitPrintOperation* op, gpointer) {
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    run_print(op, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
+    run_print(op, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, nullptr);
     return TRUE;
+}
+
+void HostApp::print_page(const std::string& window_label, Reply reply) {
+    Window* w = find_window(window_label);
+    if (!w) {
+        reply(Outcome::failure(print_failure_message("la fenêtre n'existe plus")));
+        return;
+    }
+    // Started from the loop rather than inside the page's message: the
+    // dialog runs a loop of its own, which must not nest in WebKit's call.
+    struct Job {
+        GObjectPtr<WebKitWebView> view;
+        GObjectPtr<GtkWidget> window;
+        Reply reply;
+    };
+    auto* job = new Job{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(w->view))),
+                        GObjectPtr<GtkWidget>(GTK_WIDGET(g_object_ref(w->window))),
+                        std::move(reply)};
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            auto* job = static_cast<Job*>(data);
+            g_autoptr(WebKitPrintOperation) op = webkit_print_operation_new(job->view.get());
+            Reply reply = job->reply;
+            run_print(op, GTK_WINDOW(job->window.get()), [reply](const PrintEnd& end) {
+                if (end.kind == PrintEnd::Kind::failed)
+                    reply(Outcome::failure(print_failure_message(end.reason)));
+                else
+                    reply(Outcome::success(end.kind == PrintEnd::Kind::printed));
+            });
+            return G_SOURCE_REMOVE;
+        },
+        job, +[](gpointer data) { delete static_cast<Job*>(data); });
 }
 
 void HostApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,

@@ -40,8 +40,8 @@ class HostApp {
     // when there is no windowing system.
     Outcome start(int& argc, char**& argv);
 
-    // Registers the commands that need windows: listen, unlisten, openDialog
-    // and print_notebook.
+    // Registers the commands that need windows: listen, unlisten, openDialog,
+    // print_notebook and print_page.
     void register_window_commands(Dispatcher& dispatcher);
 
     // Opens the main window and runs the loop until the last window closes.
@@ -83,6 +83,7 @@ class HostApp {
                                                     gpointer self);
 
     void open_dialog(const Json& options, const std::string& window_label, Reply reply);
+    void print_page(const std::string& window_label, Reply reply);
 
     Dispatcher& dispatcher_;
     const EmbeddedTable& files_;

@@ -1,6 +1,7 @@
 #include "printing.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "log.h"
@@ -21,27 +22,75 @@ GtkPageSetup* booklet_page_setup() {
     return setup;
 }
 
+// Held by the operation's signals until the first of "failed" and "finished":
+// WebKit emits "finished" after "failed" too, and the caller hears once.
+// It also keeps the operation alive until then.
+struct PrintWatch {
+    PrintDone done;
+    WebKitPrintOperation* operation = nullptr;
+    bool told = false;
+    void tell(const PrintEnd& end) {
+        if (told) return;
+        told = true;
+        if (done) done(end);
+        if (operation) g_object_unref(operation);
+        operation = nullptr;
+    }
+};
+
+void watch(WebKitPrintOperation* operation, const std::shared_ptr<PrintWatch>& watch) {
+    g_signal_connect_data(
+        operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
+            std::string reason = error ? error->message : "print failed";
+            log::write(log::error, "print", reason);
+            (*static_cast<std::shared_ptr<PrintWatch>*>(data))->tell({PrintEnd::Kind::failed, reason});
+        }),
+        new std::shared_ptr<PrintWatch>(watch),
+        +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<PrintWatch>*>(data); },
+        GConnectFlags(0));
+    g_signal_connect_data(
+        operation, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) {
+            (*static_cast<std::shared_ptr<PrintWatch>*>(data))->tell({PrintEnd::Kind::printed, {}});
+        }),
+        new std::shared_ptr<PrintWatch>(watch),
+        +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<PrintWatch>*>(data); },
+        GConnectFlags(0));
+}
+
 }  // namespace
 
-void run_print(WebKitPrintOperation* operation, GtkWindow* parent) {
+std::string print_failure_message(const std::string& reason) {
+    std::string message = "L'impression a échoué";
+    if (!reason.empty()) message += " : " + reason;
+    return message + ".";
+}
+
+void run_print(WebKitPrintOperation* operation, GtkWindow* parent, PrintDone done) {
     g_autoptr(GtkPageSetup) setup = booklet_page_setup();
     webkit_print_operation_set_page_setup(operation, setup);
+    auto watcher = std::make_shared<PrintWatch>();
+    watcher->done = std::move(done);
+    watcher->operation = WEBKIT_PRINT_OPERATION(g_object_ref(operation));
+    watch(operation, watcher);
 
     const char* target = std::getenv("TAMAREL_PRINT_TO");
     if (!target || !*target) {
-        webkit_print_operation_run_dialog(operation, parent);
+        // The dialog runs its own loop; a cancelled dialog prints nothing
+        // and emits no signal.
+        if (webkit_print_operation_run_dialog(operation, parent) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL)
+            watcher->tell({PrintEnd::Kind::cancelled, {}});
         return;
     }
     g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
     gtk_print_settings_set_printer(settings, "Print to File");
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     g_autofree char* uri = g_filename_to_uri(target, nullptr, nullptr);
-    if (uri) gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    if (!uri) {
+        watcher->tell({PrintEnd::Kind::failed, "invalid output path"});
+        return;
+    }
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
     webkit_print_operation_set_print_settings(operation, settings);
-    g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error) {
-                         log::write(log::error, "print", error ? error->message : "print failed");
-                     }),
-                     nullptr);
     webkit_print_operation_print(operation);
 }
 

@@ -3,10 +3,26 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
+#include <string>
+
 namespace tamarel {
 
+// How a print operation ended: printed (or written to the PDF of the test
+// seam), cancelled in the dialog, or failed with the engine's reason.
+struct PrintEnd {
+    enum class Kind { printed, cancelled, failed } kind = Kind::printed;
+    std::string reason;
+};
+
+using PrintDone = std::function<void(const PrintEnd&)>;
+
 // Prints a page on A4 with 10 mm margins: through the system's print dialog,
-// or straight into the PDF named by TAMAREL_PRINT_TO (test seam).
-void run_print(WebKitPrintOperation* operation, GtkWindow* parent);
+// or straight into the PDF named by TAMAREL_PRINT_TO (test seam). `done` is
+// called once, on the GTK thread, when the operation has ended.
+void run_print(WebKitPrintOperation* operation, GtkWindow* parent, PrintDone done);
+
+// The teacher's words for a print that failed.
+std::string print_failure_message(const std::string& reason);
 
 }  // namespace tamarel

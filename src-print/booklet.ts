@@ -1,0 +1,177 @@
+// What the booklet shows, worked out without the page: which results are
+// printed in the chosen period, and how each of the four models groups them.
+// The views only draw what these functions return.
+import { MONTHS, monthRank } from '@ui/data/domainsAndMonths';
+import type { CoverItem, PrintModel, Settings, SkillNode } from '@ui/data/printContract';
+
+/** The part of the settings that decides what is printed. */
+export type Period = Pick<Settings, 'startPeriod' | 'endPeriod'>;
+
+/** A printed result with the titles of the branches it hangs from. */
+export interface PrintedSkill extends SkillNode {
+  mainSkill: string;
+  domain: string;
+  domainIcon: string;
+  domainColor: string;
+}
+
+export interface DomainHead {
+  id: string;
+  title: string;
+  color: string;
+  icon: string;
+}
+
+export interface MonthGroup<T> {
+  month: string;
+  skills: T[];
+}
+
+/** `ListByDomain`: a domain's printed results by month. */
+export interface DomainByMonth extends DomainHead {
+  months: MonthGroup<PrintedSkill>[];
+}
+
+/** `ArrayByDomain`: a domain's printed results in one list sorted by month. */
+export interface DomainRows extends DomainHead {
+  skills: PrintedSkill[];
+}
+
+/**
+ * A result is printed when it is validated and its month lies within the
+ * period, both ends included. A validated result without a month has rank
+ * -1 and so is never printed.
+ */
+export function isPrinted(skill: SkillNode, period: Period): boolean {
+  const rank = monthRank(skill.obtainingMonth);
+  return skill.valid === true && rank >= 0 && rank >= monthRank(period.startPeriod) && rank <= monthRank(period.endPeriod);
+}
+
+function head(domain: SkillNode): DomainHead {
+  return { id: domain.id, title: domain.title, color: domain.color ?? '', icon: domain.icon ?? '' };
+}
+
+/** The printed results of one domain, in tree order. */
+function printedOf(domain: SkillNode, period: Period): PrintedSkill[] {
+  const printed: PrintedSkill[] = [];
+  for (const main of domain.skills ?? []) {
+    for (const skill of main.skills ?? []) {
+      if (!isPrinted(skill, period)) continue;
+      printed.push({
+        ...skill,
+        mainSkill: main.title,
+        domain: domain.title,
+        domainIcon: domain.icon ?? '',
+        domainColor: domain.color ?? '',
+      });
+    }
+  }
+  return printed;
+}
+
+/** Month rank for ordering groups: the empty name after "Août". */
+function groupRank(month: string): number {
+  const rank = monthRank(month);
+  return rank < 0 ? MONTHS.length : rank;
+}
+
+/** Groups by month, tree order kept inside each month, months in school-year order. */
+function byMonth(skills: PrintedSkill[]): MonthGroup<PrintedSkill>[] {
+  const groups = new Map<string, PrintedSkill[]>();
+  for (const skill of skills) {
+    const month = skill.obtainingMonth ?? '';
+    const group = groups.get(month);
+    if (group) group.push(skill);
+    else groups.set(month, [skill]);
+  }
+  return [...groups.entries()]
+    .map(([month, list]) => ({ month, skills: list }))
+    .sort((a, b) => groupRank(a.month) - groupRank(b.month));
+}
+
+export function listByDomain(tree: SkillNode[], period: Period): DomainByMonth[] {
+  return tree
+    .map((domain) => ({ ...head(domain), months: byMonth(printedOf(domain, period)) }))
+    .filter((group) => group.months.length > 0);
+}
+
+export function arrayByDomain(tree: SkillNode[], period: Period): DomainRows[] {
+  return tree
+    .map((domain) => {
+      // Array.prototype.sort is stable: results of one month keep tree order.
+      const skills = printedOf(domain, period).sort((a, b) => groupRank(a.obtainingMonth ?? '') - groupRank(b.obtainingMonth ?? ''));
+      return { ...head(domain), skills };
+    })
+    .filter((group) => group.skills.length > 0);
+}
+
+/** `ArrayByDate` and `TilesByDate`: every printed result by month, tree order within a month. */
+export function monthEntries(tree: SkillNode[], period: Period): MonthGroup<PrintedSkill>[] {
+  return byMonth(tree.flatMap((domain) => printedOf(domain, period)));
+}
+
+/** The model drawn for a `printModel` value: anything unknown draws the list by domain. */
+export function modelToDraw(printModel: string | undefined): PrintModel {
+  switch (printModel) {
+    case 'array-by-date':
+    case 'array-by-domain':
+    case 'tiles-by-date':
+      return printModel;
+    default:
+      return 'list-by-domain';
+  }
+}
+
+/** The period once the start month is `start`: an end that would come before it moves up to it. */
+export function periodFrom(start: string, end: string): Period {
+  return { startPeriod: start, endPeriod: monthRank(start) > monthRank(end) ? start : end };
+}
+
+/** Whether `month` is offered as the end of a period starting with `start`. */
+export function endAllowed(start: string, month: string): boolean {
+  return monthRank(month) >= monthRank(start);
+}
+
+export type CoverLine =
+  | { item: string; level: 1 | 2 | 3; text: string }
+  | { item: 'school_picture'; level: 2; picture: string };
+
+/** What the cover needs besides its items. */
+export interface CoverFacts {
+  schoolName: string;
+  schoolPicture: string;
+  classroomName: string;
+  studentName: string;
+  startYear: number;
+}
+
+export const BOOKLET_TITLE = 'Carnet de suivi des apprentissages';
+
+/** "2023 / 2024" for a school year starting in 2023. */
+export function schoolYearLine(startYear: number): string {
+  return `${startYear} / ${startYear + 1}`;
+}
+
+/** The cover's lines, in the items' order: hidden items, unknown items and an unset school picture draw nothing. */
+export function coverLines(items: CoverItem[], facts: CoverFacts): CoverLine[] {
+  const lines: CoverLine[] = [];
+  for (const { item, show } of items) {
+    if (!show) continue;
+    if (item === 'title') lines.push({ item, level: 1, text: BOOKLET_TITLE });
+    else if (item === 'school') lines.push({ item, level: 2, text: facts.schoolName });
+    else if (item === 'school_picture' && facts.schoolPicture) lines.push({ item, level: 2, picture: facts.schoolPicture });
+    else if (item === 'classroom') lines.push({ item, level: 2, text: facts.classroomName });
+    else if (item === 'student') lines.push({ item, level: 2, text: facts.studentName });
+    else if (item === 'year') lines.push({ item, level: 3, text: schoolYearLine(facts.startYear) });
+  }
+  return lines;
+}
+
+/** The cover items after swapping the item at `index` with its neighbour `index + step`. */
+export function moveCoverItem(items: CoverItem[], index: number, step: -1 | 1): CoverItem[] {
+  const other = index + step;
+  if (index < 0 || other < 0 || index >= items.length || other >= items.length) return items;
+  const moved = items.map((item) => ({ ...item }));
+  [moved[index], moved[other]] = [moved[other], moved[index]];
+  return moved;
+}

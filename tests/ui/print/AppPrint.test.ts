@@ -1,0 +1,97 @@
+// @vitest-environment happy-dom
+// The print window's page: its start, what it draws from a "print-data",
+// and every change of a control sent back whole with "save-settings".
+import { flushPromises } from '@vue/test-utils';
+import { afterAll, afterEach, beforeAll, expect, test, vi } from 'vitest';
+import { defaultSettings, type PrintData, type Settings } from '@ui/data/printContract';
+import AppPrint from '@print/AppPrint.vue';
+import { mountWithApp, startHost, type Host } from '../support/mount';
+
+vi.mock('quasar', () => import('../support/quasarClient'));
+
+let host: Host;
+beforeAll(() => {
+  host = startHost();
+});
+afterAll(() => host.cmd.close());
+afterEach(() => {
+  document.body.innerHTML = '';
+  host.events.emitted.length = 0;
+});
+
+function booklet(settings: Partial<Settings> = {}): PrintData {
+  return {
+    student: { id: 'p1', classroom: 'c1', name: 'Léa Martin', evaluation: '<p style="text-align: center"><b>Très</b> bien<img src="x" onerror="window.ran = true"></p>' },
+    classroom: { id: 'c1', name: 'Moyenne section', startYear: 2023, archived: 0 },
+    skills: [
+      {
+        id: 'd1',
+        title: 'Langage',
+        depth: 0,
+        color: '#146EBE',
+        icon: 'fa-solid fa-comment',
+        skills: [{ id: 'm1', title: 'Oral', depth: 1, skills: [{ id: 's1', title: 'Parler fort', depth: 2, valid: true, obtainingMonth: 'Mars', comment: '', picture: '' }] }],
+      },
+      { id: 'd2', title: 'Agir', depth: 0, color: '#00A000', icon: '', skills: [] },
+    ],
+    settings: { ...defaultSettings(), ...settings },
+    dataPath: '/home/prof/Tamarel',
+  };
+}
+
+const saved = () => host.events.emitted.filter((e) => e.event === 'save-settings').map((e) => e.payload as Settings);
+
+test('asks for the data once listening, shows only the controls with the defaults until it comes, then the booklet', async () => {
+  const { wrapper } = await mountWithApp(AppPrint);
+  await flushPromises();
+  expect(host.events.listening('print-data')).toBe(true);
+  expect(host.events.emitted.map((e) => e.event)).toEqual(['get-print-data']);
+  expect(wrapper.find('#content').exists()).toBe(false);
+  expect((wrapper.find('#show-cover-sheet').element as HTMLInputElement).checked).toBe(true);
+  expect(wrapper.find('.select-print-model').text()).toContain('Liste chronologique');
+
+  host.events.send('print-data', booklet());
+  await flushPromises();
+  expect(wrapper.find('#cover-sheet').text()).toContain('Carnet de suivi des apprentissages');
+  expect(wrapper.find('#cover-sheet').classes()).toEqual(expect.arrayContaining(['full-page', 'frame']));
+  expect(wrapper.find('#cover-sheet').text()).toContain('2023 / 2024');
+  expect(wrapper.findAll('#legend-table tr').map((r) => r.text())).toEqual(['Langage', 'Agir']);
+  expect(wrapper.find('.list-by-domain').text()).toContain('Parler fort');
+  // The teacher's text keeps its formatting; its handler is left to the page's policy, never run here.
+  expect(wrapper.find('#evaluation .evaluation-text').html()).toContain('<b>Très</b>');
+  expect(wrapper.find('#signatures').text()).toContain("Visa de l'enseignant(e)");
+  expect(saved()).toEqual([]);
+});
+
+test('the switches, the model and the period each send the whole record at once', async () => {
+  const { wrapper } = await mountWithApp(AppPrint);
+  await flushPromises();
+  host.events.send('print-data', booklet({ schoolName: 'École des Lilas', startPeriod: 'Septembre', endPeriod: 'Janvier' }));
+  await flushPromises();
+
+  await wrapper.find('#show-cover-sheet').setValue(false);
+  await flushPromises();
+  expect(wrapper.find('#cover-sheet').exists()).toBe(false);
+  expect(wrapper.find('h1.student-heading').text()).toBe('Léa Martin');
+  await wrapper.find('#show-evaluation-sheet').setValue(false);
+  await flushPromises();
+  expect(wrapper.find('#evaluation-page').exists()).toBe(false);
+  expect(wrapper.find('#signatures').exists()).toBe(false);
+
+  expect(saved()).toHaveLength(2);
+  expect(saved()[1]).toEqual({ ...defaultSettings(), schoolName: 'École des Lilas', startPeriod: 'Septembre', endPeriod: 'Janvier', showCover: false, showEvaluation: false });
+});
+
+test('a record lacking print keys is completed from the defaults; an unknown model draws the list', async () => {
+  const { wrapper } = await mountWithApp(AppPrint);
+  await flushPromises();
+  const data = booklet({ printModel: 'mosaic' as Settings['printModel'] });
+  const partial = { ...data.settings } as Partial<Settings>;
+  delete partial.coverItems;
+  delete partial.showLegend;
+  host.events.send('print-data', { ...data, settings: partial });
+  await flushPromises();
+  expect(wrapper.find('#cover-sheet').text()).toContain('Moyenne section');
+  expect(wrapper.find('#legend').exists()).toBe(true);
+  expect(wrapper.find('.list-by-domain').exists()).toBe(true);
+});

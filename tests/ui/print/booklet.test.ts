@@ -1,0 +1,189 @@
+import { describe, expect, test } from 'vitest';
+import type { CoverItem, SkillNode } from '@ui/data/printContract';
+import {
+  arrayByDomain,
+  coverLines,
+  endAllowed,
+  listByDomain,
+  modelToDraw,
+  monthEntries,
+  moveCoverItem,
+  periodFrom,
+  type Period,
+} from '@print/booklet';
+import { MONTHS } from '@ui/data/domainsAndMonths';
+
+let next = 0;
+function skill(title: string, obtainingMonth: string, valid = true, extra: Partial<SkillNode> = {}): SkillNode {
+  return { id: `s${++next}`, title, depth: 2, valid, obtainingMonth, comment: '', picture: '', ...extra };
+}
+function main(title: string, skills: SkillNode[]): SkillNode {
+  return { id: `m${++next}`, title, depth: 1, skills };
+}
+function domain(title: string, mains: SkillNode[], color = '#C40000', icon = 'fa-solid fa-comment'): SkillNode {
+  return { id: `d${++next}`, title, depth: 0, color, icon, skills: mains };
+}
+
+const YEAR: Period = { startPeriod: 'Septembre', endPeriod: 'Août' };
+
+// What each model prints, reduced to titles: by domain then month, by domain
+// in order, by month.
+function printed(tree: SkillNode[], period: Period) {
+  return {
+    list: listByDomain(tree, period).map((d) => [d.title, d.months.map((m) => [m.month, m.skills.map((s) => s.title)])]),
+    arrayByDomain: arrayByDomain(tree, period).map((d) => [d.title, d.skills.map((s) => s.title)]),
+    byMonth: monthEntries(tree, period).map((m) => [m.month, m.skills.map((s) => s.title)]),
+  };
+}
+
+describe('the selection every model shares', () => {
+  test.each([
+    {
+      name: 'nothing valid in the period draws nothing',
+      tree: [domain('Langage', [main('Oral', [skill('a', 'Mai', false), skill('b', 'Juillet'), skill('c', 'Mars', false, { comment: 'x', picture: 'pictures/p.jpg' })])])],
+      period: { startPeriod: 'Septembre', endPeriod: 'Juin' },
+      expected: { list: [], arrayByDomain: [], byMonth: [] },
+    },
+    {
+      name: 'a valid result without a month never appears, nor does an empty month',
+      tree: [domain('Langage', [main('Oral', [skill('a', ''), skill('b', 'Octobre')])])],
+      period: YEAR,
+      expected: { list: [['Langage', [['Octobre', ['b']]]]], arrayByDomain: [['Langage', ['b']]], byMonth: [['Octobre', ['b']]] },
+    },
+    {
+      name: 'months in school-year order: September before January',
+      tree: [domain('Maths', [main('Nombres', [skill('jan', 'Janvier'), skill('sep', 'Septembre'), skill('dec', 'Décembre')])])],
+      period: YEAR,
+      expected: {
+        list: [['Maths', [['Septembre', ['sep']], ['Décembre', ['dec']], ['Janvier', ['jan']]]]],
+        arrayByDomain: [['Maths', ['sep', 'dec', 'jan']]],
+        byMonth: [['Septembre', ['sep']], ['Décembre', ['dec']], ['Janvier', ['jan']]],
+      },
+    },
+    {
+      name: '"Mai", "Octobre", "Octobre" in tree order: both of October first, in tree order, then May',
+      tree: [domain('Arts', [main('Dessin', [skill('mai', 'Mai'), skill('oct1', 'Octobre')]), main('Chant', [skill('oct2', 'Octobre')])])],
+      period: YEAR,
+      expected: {
+        list: [['Arts', [['Octobre', ['oct1', 'oct2']], ['Mai', ['mai']]]]],
+        arrayByDomain: [['Arts', ['oct1', 'oct2', 'mai']]],
+        byMonth: [['Octobre', ['oct1', 'oct2']], ['Mai', ['mai']]],
+      },
+    },
+    {
+      name: 'the period "Janvier" to "Janvier" keeps January alone',
+      tree: [
+        domain('Langage', [main('Oral', [skill('dec', 'Décembre'), skill('jan1', 'Janvier')])]),
+        domain('Maths', [main('Nombres', [skill('feb', 'Février'), skill('jan2', 'Janvier')])]),
+      ],
+      period: { startPeriod: 'Janvier', endPeriod: 'Janvier' },
+      expected: {
+        list: [['Langage', [['Janvier', ['jan1']]]], ['Maths', [['Janvier', ['jan2']]]]],
+        arrayByDomain: [['Langage', ['jan1']], ['Maths', ['jan2']]],
+        byMonth: [['Janvier', ['jan1', 'jan2']]],
+      },
+    },
+    {
+      name: 'both ends of the period are printed, the months around them are not',
+      tree: [domain('Langage', [main('Oral', [skill('sep', 'Septembre'), skill('oct', 'Octobre'), skill('mar', 'Mars'), skill('apr', 'Avril')])])],
+      period: { startPeriod: 'Octobre', endPeriod: 'Mars' },
+      expected: {
+        list: [['Langage', [['Octobre', ['oct']], ['Mars', ['mar']]]]],
+        arrayByDomain: [['Langage', ['oct', 'mar']]],
+        byMonth: [['Octobre', ['oct']], ['Mars', ['mar']]],
+      },
+    },
+    {
+      name: 'a domain without a printed result is left out, months across domains follow tree order',
+      tree: [
+        domain('Vide', [main('Rien', [skill('no', 'Mars', false)])]),
+        domain('B', [main('b', [skill('b-mar', 'Mars')])]),
+        domain('A', [main('a', [skill('a-mar', 'Mars'), skill('a-sep', 'Septembre')])]),
+      ],
+      period: YEAR,
+      expected: {
+        list: [['B', [['Mars', ['b-mar']]]], ['A', [['Septembre', ['a-sep']], ['Mars', ['a-mar']]]]],
+        arrayByDomain: [['B', ['b-mar']], ['A', ['a-sep', 'a-mar']]],
+        byMonth: [['Septembre', ['a-sep']], ['Mars', ['b-mar', 'a-mar']]],
+      },
+    },
+  ])('$name', ({ tree, period, expected }) => {
+    expect(printed(tree, period)).toEqual(expected);
+  });
+
+  test('a printed result carries its branches for the rows and cards', () => {
+    const tree = [domain('Langage', [main('Oral', [skill('parler', 'Mai', true, { comment: 'Bien', picture: 'pictures/a.jpg' })])], '', 'fa-solid fa-unknown')];
+    expect(monthEntries(tree, YEAR)[0].skills[0]).toMatchObject({
+      title: 'parler',
+      comment: 'Bien',
+      picture: 'pictures/a.jpg',
+      mainSkill: 'Oral',
+      domain: 'Langage',
+      domainColor: '',
+      domainIcon: 'fa-solid fa-unknown',
+    });
+  });
+});
+
+describe('the model drawn', () => {
+  test.each([
+    ['array-by-date', 'array-by-date'],
+    ['array-by-domain', 'array-by-domain'],
+    ['tiles-by-date', 'tiles-by-date'],
+    ['list-by-domain', 'list-by-domain'],
+    ['mosaic', 'list-by-domain'],
+    ['', 'list-by-domain'],
+    [undefined, 'list-by-domain'],
+  ])('printModel %j draws %s', (value, expected) => {
+    expect(modelToDraw(value)).toBe(expected);
+  });
+});
+
+describe('the period selectors', () => {
+  test.each([
+    { start: 'Mars', end: 'Janvier', expected: { startPeriod: 'Mars', endPeriod: 'Mars' } },
+    { start: 'Mars', end: 'Juin', expected: { startPeriod: 'Mars', endPeriod: 'Juin' } },
+    { start: 'Juin', end: 'Juin', expected: { startPeriod: 'Juin', endPeriod: 'Juin' } },
+    { start: 'Septembre', end: 'Août', expected: { startPeriod: 'Septembre', endPeriod: 'Août' } },
+  ])('start $start with end $end gives $expected.endPeriod', ({ start, end, expected }) => {
+    expect(periodFrom(start, end)).toEqual(expected);
+  });
+
+  test('from "Mars", the end selector offers March onwards only', () => {
+    expect(MONTHS.filter((m) => !endAllowed('Mars', m))).toEqual(['Septembre', 'Octobre', 'Novembre', 'Décembre', 'Janvier', 'Février']);
+    expect(MONTHS.filter((m) => !endAllowed('Septembre', m))).toEqual([]);
+  });
+});
+
+describe('the cover', () => {
+  const facts = { schoolName: 'École des Lilas', schoolPicture: '', classroomName: 'MS B', studentName: 'Léa', startYear: 2023 };
+  const items = (...shown: [string, boolean][]): CoverItem[] => shown.map(([item, show]) => ({ item, label: item, show }));
+
+  test('lines in the items order, the year as "2023 / 2024", no line for an unset school picture or an unknown item', () => {
+    const lines = coverLines(items(['year', true], ['school_picture', true], ['student', true], ['logo', true], ['title', true], ['school', true], ['classroom', true]), facts);
+    expect(lines).toEqual([
+      { item: 'year', level: 3, text: '2023 / 2024' },
+      { item: 'student', level: 2, text: 'Léa' },
+      { item: 'title', level: 1, text: 'Carnet de suivi des apprentissages' },
+      { item: 'school', level: 2, text: 'École des Lilas' },
+      { item: 'classroom', level: 2, text: 'MS B' },
+    ]);
+  });
+
+  test('hidden items draw nothing; a set school picture draws its line', () => {
+    const lines = coverLines(items(['title', true], ['school_picture', true], ['year', false], ['student', false]), { ...facts, schoolPicture: 'pictures/s.png' });
+    expect(lines).toEqual([
+      { item: 'title', level: 1, text: 'Carnet de suivi des apprentissages' },
+      { item: 'school_picture', level: 2, picture: 'pictures/s.png' },
+    ]);
+  });
+
+  test('moving an item swaps it with its neighbour; a hidden item moved first stays hidden; moves off the ends change nothing', () => {
+    const start = items(['title', true], ['school', false], ['year', true]);
+    const moved = moveCoverItem(start, 1, -1);
+    expect(moved.map((i) => [i.item, i.show])).toEqual([['school', false], ['title', true], ['year', true]]);
+    expect(start.map((i) => i.item)).toEqual(['title', 'school', 'year']);
+    expect(moveCoverItem(start, 0, -1)).toBe(start);
+    expect(moveCoverItem(start, 2, 1)).toBe(start);
+  });
+});
