@@ -1,0 +1,182 @@
+// The print window in the real program: opened from a pupil's page, drawn
+// from the main window's data, its choices kept in "settings.json", refreshed
+// for another pupil, and printed to a PDF (TAMAREL_PRINT_TO) that is read
+// back with poppler: A4 pages, the cover first, the printed texts, the
+// assessment page last, and no picture cut across two pages.
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, existsSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterEach, expect, it } from 'vitest';
+import { createPrintBooklet, type PrintBooklet } from '../fixtures/printBooklet';
+import { startApp, waitFor, type RunningApp } from './support/app';
+import { choose, click, openPupil } from './support/interact';
+import { preparedHome, SHOTS, shot, shown, texts } from './support/page';
+
+let app: RunningApp | null = null;
+afterEach(async () => {
+  await app?.stop();
+  app = null;
+});
+
+const SIGNATURE_TEXTS = ["Visa de l'enseignant(e)", 'Visa du directeur/de la directrice', 'Visa des parents ou du responsable légal'];
+
+/** Presses "Imprimer" on the open pupil page and moves the driver into the print window once it shows a booklet. */
+async function openPrintWindow(a: RunningApp): Promise<{ main: string; print: string }> {
+  const main = await a.browser.getWindowHandle();
+  await click(a, '.print-notebook');
+  let print = '';
+  await waitFor(async () => {
+    print = (await a.browser.getWindowHandles()).find((h) => h !== main) ?? '';
+    return print !== '';
+  }, 'the print window');
+  await a.browser.switchToWindow(print);
+  await shown(a, '#content');
+  return { main, print };
+}
+
+/** Presses the print window's "Imprimer" and waits for the PDF to be whole. */
+async function printToPdf(a: RunningApp, pdf: string): Promise<void> {
+  await click(a, '#print-controls .print');
+  await waitFor(async () => {
+    if (!existsSync(pdf) || statSync(pdf).size === 0) return false;
+    try {
+      execFileSync('pdfinfo', [pdf], { stdio: 'ignore' });
+      return !(await a.browser.execute(() => document.querySelector('#print-controls .print .q-spinner') !== null));
+    } catch {
+      return false;
+    }
+  }, 'the PDF');
+}
+
+function pdfInfo(pdf: string): { pages: number; pageSizes: string[] } {
+  const out = execFileSync('pdfinfo', ['-f', '1', '-l', '999', pdf], { encoding: 'utf8' });
+  const pages = Number(/^Pages:\s+(\d+)/m.exec(out)![1]);
+  const pageSizes = [...out.matchAll(/^Page\s+\d+ size:\s+([\d.]+ x [\d.]+)/gm)].map((m) => m[1]);
+  return { pages, pageSizes };
+}
+
+const pageText = (pdf: string, page: number) => execFileSync('pdftotext', ['-f', String(page), '-l', String(page), '-layout', pdf, '-'], { encoding: 'utf8' });
+const flat = (text: string) => text.replace(/\s+/g, ' ');
+
+it('shows the pupil booklet, keeps its choices in settings.json, refreshes for another pupil and prints an A4 PDF', async () => {
+  const fixture = { booklet: null as PrintBooklet | null, late: '', undone: '' };
+  const home = await preparedHome(async ({ Database, DataFolder, defaultSettings }) => {
+    const database = await Database.get();
+    const booklet = await createPrintBooklet(database, DataFolder.getDataPath(), { pictures: 4 });
+    // One result out of the default period (September to June), one not validated.
+    const tree = await database.getStudentSkillsTree(booklet.studentId);
+    const [late, undone] = tree[0].skills![0].skills!;
+    await database.updateStudentSkillOptions(booklet.studentId, late.id, { comment: '', obtainingMonth: 'Juillet', valid: true, picture: '' });
+    await database.updateStudentSkillOptions(booklet.studentId, undone.id, { comment: 'Pas encore', obtainingMonth: 'Mars', valid: false, picture: '' });
+    booklet.validated = booklet.validated.filter((t) => t !== late.title && t !== undone.title);
+    Object.assign(fixture, { booklet, late: late.title, undone: undone.title });
+    await database.createStudent(booklet.classroomId, 'Hugo Petit');
+    await DataFolder.saveSettingsFile(DataFolder.getDataPath(), { ...defaultSettings(), teacherName: 'Mme Durand', schoolName: 'École des Lilas' });
+  });
+  const validated = fixture.booklet!.validated;
+  const pdf = join(home, 'booklet.pdf');
+  app = await startApp({ TAMAREL_PRINT_TO: pdf }, home);
+  const a = app;
+  await a.browser.setWindowSize(1280, 800);
+
+  await openPupil(a, 'Léa Martin');
+  const { main, print } = await openPrintWindow(a);
+  await waitFor(async () => (await texts(a, '#cover-sheet .cover-student')).join() === 'Léa Martin', 'the cover of Léa');
+  expect(await texts(a, '#cover-sheet-content .cover-line')).toEqual([
+    'Carnet de suivi des apprentissages',
+    'École des Lilas',
+    'Grande section B',
+    'Léa Martin',
+    '2025 / 2026',
+  ]);
+  await shot(a, 'print-window.png');
+
+  // The model and a switch, each found in settings.json once changed.
+  const settings = () => JSON.parse(readFileSync(join(a.configDir, 'settings.json'), 'utf8')) as Record<string, unknown>;
+  await choose(a, '.select-print-model', 'Tableau par domaine');
+  await shown(a, '.array-by-domain .skills-table');
+  await waitFor(() => settings().printModel === 'array-by-domain', 'the model in settings.json');
+  await click(a, 'label.show-legend');
+  await waitFor(async () => !(await a.browser.$('#legend').isExisting()), 'the legend gone');
+  await waitFor(() => settings().showLegend === false, 'the legend switch in settings.json');
+  expect(settings()).toMatchObject({ printModel: 'array-by-domain', showLegend: false, teacherName: 'Mme Durand', showCover: true });
+  await click(a, 'label.show-legend');
+  await waitFor(() => settings().showLegend === true, 'the legend back in settings.json');
+
+  // The PDF: A4 pages, the cover alone on the first, the assessment page last.
+  await printToPdf(a, pdf);
+  const { pages, pageSizes } = pdfInfo(pdf);
+  expect(pages).toBeGreaterThan(3);
+  for (const size of pageSizes) expect(size).toMatch(/^595\.\d+ x 841\.\d+$|^595 x 842$/);
+  const first = flat(pageText(pdf, 1));
+  expect(first).toContain('Carnet de suivi des apprentissages');
+  expect(first).toContain('2025 / 2026');
+  expect(first).not.toContain('Légende des domaines');
+  const all = flat(execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }));
+  for (const text of ['Légende des domaines', 'Bilan', ...SIGNATURE_TEXTS, 'Très belle année.']) expect(all).toContain(text);
+  const body = flat(Array.from({ length: pages - 2 }, (_, i) => pageText(pdf, i + 2)).join('\n'));
+  for (const title of validated.slice(0, 40)) expect(body).toContain(flat(title));
+  expect(body).not.toContain(flat(fixture.late));
+  expect(body).not.toContain(flat(fixture.undone));
+  const last = flat(pageText(pdf, pages));
+  expect(last).toContain('Bilan');
+  for (const text of SIGNATURE_TEXTS) expect(last).toContain(text);
+  expect(last).toContain('Mme Durand');
+
+  // Another pupil opened in the main window shows in the print window after "Mise à jour".
+  await a.browser.switchToWindow(main);
+  await openPupil(a, 'Hugo Petit');
+  await a.browser.switchToWindow(print);
+  await click(a, '#print-controls .refresh');
+  await waitFor(async () => (await texts(a, '#cover-sheet .cover-student')).join() === 'Hugo Petit', 'the cover of Hugo');
+  await waitFor(async () => (await texts(a, '.array-by-domain .domain-box')).length === 0, 'no results for Hugo');
+});
+
+/** Every image drawn in the PDF: its page and its object. */
+function imagePlacements(pdf: string): { page: number; object: string }[] {
+  const out = execFileSync('pdfimages', ['-list', pdf], { encoding: 'utf8' });
+  return out
+    .split('\n')
+    .slice(2)
+    .filter((line) => line.trim() !== '')
+    .map((line) => line.trim().split(/\s+/))
+    .filter((cols) => cols[2] === 'image')
+    .map((cols) => ({ page: Number(cols[0]), object: cols[10] }));
+}
+
+it('prints a booklet of 60 pictures in every model without cutting a picture across two pages', async () => {
+  let pictures: string[] = [];
+  const home = await preparedHome(async ({ Database, DataFolder, defaultSettings }) => {
+    pictures = (await createPrintBooklet(await Database.get(), DataFolder.getDataPath(), { pictures: 60 })).pictures;
+    await DataFolder.saveSettingsFile(DataFolder.getDataPath(), { ...defaultSettings(), coverDecoration: 'none', startPeriod: 'Septembre', endPeriod: 'Juin' });
+  });
+  expect(pictures).toHaveLength(60);
+  const pdf = join(home, 'booklet.pdf');
+  app = await startApp({ TAMAREL_PRINT_TO: pdf }, home);
+  const a = app;
+  await a.browser.setWindowSize(1280, 800);
+  await openPupil(a, 'Léa Martin');
+  await openPrintWindow(a);
+
+  for (const [label, selector] of [
+    ['Liste chronologique', '.list-by-domain'],
+    ['Tableau par domaine', '.array-by-domain'],
+    ['Tableau chronologique', '.array-by-date'],
+    ['Tuiles chronologique', '.tiles-by-date'],
+  ]) {
+    await choose(a, '.select-print-model', label);
+    await shown(a, selector);
+    // Every picture loaded, so that the PDF holds what a teacher would print.
+    await waitFor(
+      async () => a.browser.execute(() => [...document.querySelectorAll('#content img')].every((i) => (i as HTMLImageElement).complete && (i as HTMLImageElement).naturalWidth > 0)),
+      'the pictures loaded',
+    );
+    rmSync(pdf, { force: true });
+    await printToPdf(a, pdf);
+    copyFileSync(pdf, join(SHOTS, `print-${selector.slice(1)}.pdf`));
+    // A picture cut by a page break is drawn on both pages: each of the 60 must be drawn once.
+    const placements = imagePlacements(pdf);
+    expect(placements, label).toHaveLength(60);
+    expect(new Set(placements.map((p) => p.object)).size, label).toBe(60);
+  }
+});
