@@ -100,8 +100,9 @@ void HostApp::register_window_commands(Dispatcher& d) {
                 });
     d.add(window_command::print_notebook, RunMode::at_once,
           [this](const NoArgs&) { return open_print_window(); });
-    d.add_async(window_command::print_page, RunMode::at_once,
-                [this](const WindowArgs& a, Reply reply) { print_page(a.window, std::move(reply)); });
+    d.add_async(
+        window_command::print_page, RunMode::at_once,
+        [this](const WindowArgs& a, Reply reply) { print_page(a.window, std::move(reply)); });
 }
 
 Outcome HostApp::run() {
@@ -283,9 +284,9 @@ void HostApp::print_page(const std::string& window_label, Reply reply) {
         GObjectPtr<GtkWidget> window;
         Reply reply;
     };
-    auto* job = new Job{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(w->view))),
-                        GObjectPtr<GtkWidget>(GTK_WIDGET(g_object_ref(w->window))),
-                        std::move(reply)};
+    auto* job =
+        new Job{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(w->view))),
+                GObjectPtr<GtkWidget>(GTK_WIDGET(g_object_ref(w->window))), std::move(reply)};
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         +[](gpointer data) -> gboolean {

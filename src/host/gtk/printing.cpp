@@ -43,7 +43,8 @@ void watch(WebKitPrintOperation* operation, const std::shared_ptr<PrintWatch>& w
         operation, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
             std::string reason = error ? error->message : "print failed";
             log::write(log::error, "print", reason);
-            (*static_cast<std::shared_ptr<PrintWatch>*>(data))->tell({PrintEnd::Kind::failed, reason});
+            (*static_cast<std::shared_ptr<PrintWatch>*>(data))
+                ->tell({PrintEnd::Kind::failed, reason});
         }),
         new std::shared_ptr<PrintWatch>(watch),
         +[](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<PrintWatch>*>(data); },
@@ -77,7 +78,8 @@ void run_print(WebKitPrintOperation* operation, GtkWindow* parent, PrintDone don
     if (!target || !*target) {
         // The dialog runs its own loop; a cancelled dialog prints nothing
         // and emits no signal.
-        if (webkit_print_operation_run_dialog(operation, parent) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL)
+        if (webkit_print_operation_run_dialog(operation, parent) ==
+            WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL)
             watcher->tell({PrintEnd::Kind::cancelled, {}});
         return;
     }
