@@ -2,6 +2,7 @@
 // The print window's page: its start, what it draws from a "print-data",
 // and every change of a control sent back whole with "save-settings".
 import { flushPromises } from '@vue/test-utils';
+import { QSelect } from 'quasar';
 import { afterAll, afterEach, beforeAll, expect, test, vi } from 'vitest';
 import { defaultSettings, type PrintData, type Settings } from '@ui/data/printContract';
 import AppPrint from '@print/AppPrint.vue';
@@ -78,8 +79,24 @@ test('the switches, the model and the period each send the whole record at once'
   expect(wrapper.find('#evaluation-page').exists()).toBe(false);
   expect(wrapper.find('#signatures').exists()).toBe(false);
 
-  expect(saved()).toHaveLength(2);
-  expect(saved()[1]).toEqual({ ...defaultSettings(), schoolName: 'École des Lilas', startPeriod: 'Septembre', endPeriod: 'Janvier', showCover: false, showEvaluation: false });
+  // A start after the end moves the end up to it.
+  const select = (name: string) => wrapper.findAllComponents(QSelect).find((s) => s.classes().includes(name))!;
+  select('start-period').vm.$emit('update:modelValue', 'Mars');
+  await flushPromises();
+  select('select-print-model').vm.$emit('update:modelValue', 'tiles-by-date');
+  await flushPromises();
+  expect(wrapper.find('.tiles-by-date').text()).toContain('Parler fort');
+
+  expect(saved()).toHaveLength(4);
+  expect(saved()[3]).toEqual({
+    ...defaultSettings(),
+    schoolName: 'École des Lilas',
+    startPeriod: 'Mars',
+    endPeriod: 'Mars',
+    showCover: false,
+    showEvaluation: false,
+    printModel: 'tiles-by-date',
+  });
 });
 
 test('a record lacking print keys is completed from the defaults; an unknown model draws the list', async () => {
