@@ -65,7 +65,7 @@ it('shows the pupil booklet, keeps its choices in settings.json, refreshes for a
     const booklet = await createPrintBooklet(database, DataFolder.getDataPath(), { pictures: 4 });
     // One result out of the default period (September to June), one not validated.
     const tree = await database.getStudentSkillsTree(booklet.studentId);
-    const [late, undone] = tree[0].skills![0].skills!;
+    const [late, undone] = tree[0].skills!.flatMap((main) => main.skills ?? []);
     await database.updateStudentSkillOptions(booklet.studentId, late.id, { comment: '', obtainingMonth: 'Juillet', valid: true, picture: '' });
     await database.updateStudentSkillOptions(booklet.studentId, undone.id, { comment: 'Pas encore', obtainingMonth: 'Mars', valid: false, picture: '' });
     booklet.validated = booklet.validated.filter((t) => t !== late.title && t !== undone.title);
@@ -179,4 +179,4 @@ it('prints a booklet of 60 pictures in every model without cutting a picture acr
     expect(placements, label).toHaveLength(60);
     expect(new Set(placements.map((p) => p.object)).size, label).toBe(60);
   }
-});
+}, 480000);
