@@ -55,7 +55,7 @@ function pdfInfo(pdf: string): { pages: number; pageSizes: string[] } {
   return { pages, pageSizes };
 }
 
-const pageText = (pdf: string, page: number) => execFileSync('pdftotext', ['-f', String(page), '-l', String(page), '-layout', pdf, '-'], { encoding: 'utf8' });
+const pageText = (pdf: string, page: number) => execFileSync('pdftotext', ['-f', String(page), '-l', String(page), pdf, '-'], { encoding: 'utf8' });
 const flat = (text: string) => text.replace(/\s+/g, ' ');
 
 it('shows the pupil booklet, keeps its choices in settings.json, refreshes for another pupil and prints an A4 PDF', async () => {
