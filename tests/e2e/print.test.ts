@@ -103,12 +103,26 @@ it('shows the pupil booklet, keeps its choices in settings.json, refreshes for a
   await click(a, 'label.show-legend');
   await waitFor(() => settings().showLegend === true, 'the legend back in settings.json');
 
+  // The cover panel: a decoration, and the title moved below the school.
+  await click(a, '.cover-settings');
+  await shown(a, '.cover-panel');
+  await choose(a, '.select-cover-decoration', 'Image - Crayons');
+  await waitFor(() => settings().coverDecoration === 'pict_pencils', 'the decoration in settings.json');
+  await click(a, '.cover-item-title .cover-item-down');
+  await waitFor(() => (settings().coverItems as { item: string }[])[0]?.item === 'school', 'the cover items in settings.json');
+  await shot(a, 'print-cover-panel.png');
+  await click(a, '.cover-panel-done');
+  await waitFor(async () => !(await a.browser.$('.cover-panel').isExisting()), 'the cover panel closed');
+  expect(await texts(a, '#cover-sheet-content .cover-line')).toEqual(['École des Lilas', 'Carnet de suivi des apprentissages', 'Grande section B', 'Léa Martin', '2025 / 2026']);
+  await shown(a, '#cover-sheet.pict img.cover-background');
+
   // The PDF: A4 pages, the cover alone on the first, the assessment page last.
   await printToPdf(a, pdf);
   const { pages, pageSizes } = pdfInfo(pdf);
   expect(pages).toBeGreaterThan(3);
   for (const size of pageSizes) expect(size).toMatch(/^595\.\d+ x 841\.\d+$|^595 x 842$/);
   const first = flat(pageText(pdf, 1));
+  expect(execFileSync('pdfimages', ['-list', '-f', '1', '-l', '1', pdf], { encoding: 'utf8' })).toMatch(/ image /);
   expect(first).toContain('Carnet de suivi des apprentissages');
   expect(first).toContain('2025 / 2026');
   expect(first).not.toContain('Légende des domaines');
