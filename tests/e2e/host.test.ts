@@ -183,7 +183,9 @@ describe('host', () => {
     await record('ping');
     expect(await app.call('emit', { event: 'ping', payload: { n: 1 } })).toEqual({ ok: null });
 
-    const received = () => b.execute(() => (window as unknown as { received: unknown[] }).received);
+    // Only the pings: the print page's own start asks the main window for its data ("get-print-data").
+    const received = () =>
+      b.execute(() => (window as unknown as { received: { event: string }[] }).received.filter((e) => e.event === 'ping'));
     await waitFor(async () => (await received()).length === 1, 'the event in the print window');
     expect((await received())[0]).toMatchObject({ event: 'ping', windowLabel: 'print-window', payload: { n: 1 } });
     await b.switchToWindow(main);

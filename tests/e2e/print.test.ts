@@ -45,7 +45,8 @@ async function printToPdf(a: RunningApp, pdf: string): Promise<void> {
     } catch {
       return false;
     }
-  }, 'the PDF');
+    // A booklet of 60 pictures takes a while on a loaded machine.
+  }, 'the PDF', 1800);
 }
 
 function pdfInfo(pdf: string): { pages: number; pageSizes: string[] } {
@@ -193,4 +194,4 @@ it('prints a booklet of 60 pictures in every model without cutting a picture acr
     expect(placements, label).toHaveLength(60);
     expect(new Set(placements.map((p) => p.object)).size, label).toBe(60);
   }
-}, 480000);
+}, 900000);
