@@ -91,7 +91,7 @@ Outcome move_data(const MoveDataArgs& args) {
 }
 
 MoveDataArgs MoveDataArgs::read(ArgReader& r) {
-    return {r.text("srcFolder"), r.text("targetFolder")};
+    return {r.absolute_path("srcFolder"), r.absolute_path("targetFolder")};
 }
 
 }  // namespace tamarel

@@ -144,7 +144,7 @@ Outcome copy_picture(const CopyPictureArgs& args) {
 }
 
 CopyPictureArgs CopyPictureArgs::read(ArgReader& r) {
-    return {r.text("src"), r.text("dest"), r.boolean("resize")};
+    return {r.absolute_path("src"), r.absolute_path("dest"), r.boolean("resize")};
 }
 
 }  // namespace tamarel

@@ -41,6 +41,6 @@ Outcome get_all_pictures(const PicturesListArgs& args) {
     return Outcome::success(names);
 }
 
-PicturesListArgs PicturesListArgs::read(ArgReader& r) { return {r.text("picturesPath")}; }
+PicturesListArgs PicturesListArgs::read(ArgReader& r) { return {r.absolute_path("picturesPath")}; }
 
 }  // namespace tamarel

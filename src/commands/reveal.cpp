@@ -78,6 +78,6 @@ Outcome show_in_folder(const ShowInFolderArgs& args) {
     return Outcome::success(nullptr);
 }
 
-ShowInFolderArgs ShowInFolderArgs::read(ArgReader& r) { return {r.text("path")}; }
+ShowInFolderArgs ShowInFolderArgs::read(ArgReader& r) { return {r.absolute_path("path")}; }
 
 }  // namespace tamarel

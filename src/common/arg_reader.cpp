@@ -65,6 +65,19 @@ std::string ArgReader::text(const char* name) {
     return {};
 }
 
+std::string ArgReader::path(const char* name) {
+    std::string value = text(name);
+    if (value.find('\0') != std::string::npos) fail(name, "a path cannot hold a NUL character");
+    return value;
+}
+
+std::string ArgReader::absolute_path(const char* name) {
+    std::string value = path(name);
+    if (!failed() && (value.empty() || value.front() != '/'))
+        fail(name, "expected an absolute path");
+    return value;
+}
+
 bool ArgReader::boolean(const char* name) {
     const Json* v = find(name, true);
     if (v && v->is_boolean()) return v->get<bool>();

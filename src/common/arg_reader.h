@@ -23,6 +23,13 @@ class ArgReader {
     ArgReader(const Json& args, std::string command, std::string window = {});
 
     std::string text(const char* name);
+    // A text naming a file. The system reads a path only up to a NUL
+    // character, so a path holding one would name another file than the one
+    // the page sent: it is refused.
+    std::string path(const char* name);
+    // The same, and absolute: a relative path would depend on the folder the
+    // program happened to be started from.
+    std::string absolute_path(const char* name);
     bool boolean(const char* name);
     double number(const char* name);
     std::int64_t integer(const char* name);

@@ -36,7 +36,13 @@ std::optional<std::string> base_directory_path(long long code) {
 }
 
 Outcome resolve_against_base(const std::string& path, std::optional<long long> base) {
-    if (!base) return Outcome::success(path);
+    // Without a base, a relative path would be taken from the folder the
+    // program was started in: a file the page cannot know.
+    if (!base) {
+        if (path.empty() || path.front() != '/')
+            return Outcome::failure("a path must be absolute when no base directory is given");
+        return Outcome::success(path);
+    }
     if (!path.empty() && path.front() == '/') return Outcome::success(path);
     auto dir = base_directory_path(*base);
     if (!dir) return Outcome::failure(unsupported_base(*base));

@@ -16,7 +16,8 @@ enum class BaseDirectory { resource = 17, app_config = 21 };
 std::optional<std::string> base_directory_path(long long code);
 
 // A path argument of the file services: a relative path is joined to the base
-// directory when one is given; an absolute path is used unchanged.
+// directory when one is given, and refused without one; an absolute path is
+// used unchanged.
 // Answers the path as text or an error.
 Outcome resolve_against_base(const std::string& path, std::optional<long long> base);
 

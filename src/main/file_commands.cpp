@@ -26,7 +26,7 @@ std::string resolved(ArgReader& r, const std::string& path, std::optional<std::i
 struct PathArgs {
     std::string path;
     static PathArgs read(ArgReader& r) {
-        std::string path = r.text("path");
+        std::string path = r.path("path");
         auto base = r.optional_object("options").optional_integer("dir");
         return {resolved(r, path, base)};
     }
@@ -55,7 +55,7 @@ struct CreateDirArgs {
     std::string path;
     bool recursive = false;
     static CreateDirArgs read(ArgReader& r) {
-        std::string path = r.text("path");
+        std::string path = r.path("path");
         ArgReader options = r.optional_object("options");
         auto base = options.optional_integer("dir");
         bool recursive = options.optional_boolean("recursive").value_or(false);
@@ -67,8 +67,8 @@ struct RenameArgs {
     std::string from;
     std::string to;
     static RenameArgs read(ArgReader& r) {
-        std::string from = r.text("oldPath");
-        std::string to = r.text("newPath");
+        std::string from = r.path("oldPath");
+        std::string to = r.path("newPath");
         auto base = r.optional_object("options").optional_integer("dir");
         return {resolved(r, from, base), resolved(r, to, base)};
     }

@@ -21,7 +21,7 @@ store::OpenOptions read_options(ArgReader& r) {
 struct OpenArgs {
     std::string db_path;
     store::OpenOptions options;
-    static OpenArgs read(ArgReader& r) { return {r.text("dbPath"), read_options(r)}; }
+    static OpenArgs read(ArgReader& r) { return {r.path("dbPath"), read_options(r)}; }
 };
 
 struct LoadArgs {
@@ -31,7 +31,7 @@ struct LoadArgs {
 
 struct PathArgs {
     std::string db_path;
-    static PathArgs read(ArgReader& r) { return {r.text("dbPath")}; }
+    static PathArgs read(ArgReader& r) { return {r.path("dbPath")}; }
 };
 
 struct StatementArgs {
@@ -39,14 +39,14 @@ struct StatementArgs {
     std::string query;
     Json params;
     static StatementArgs read(ArgReader& r) {
-        return {r.text("dbPath"), r.text("query"), r.array("params")};
+        return {r.path("dbPath"), r.text("query"), r.array("params")};
     }
 };
 
 struct BatchArgs {
     std::string db_path;
     Json queries;
-    static BatchArgs read(ArgReader& r) { return {r.text("dbPath"), r.array("queries")}; }
+    static BatchArgs read(ArgReader& r) { return {r.path("dbPath"), r.array("queries")}; }
 };
 
 struct PragmaArgs {
@@ -54,7 +54,7 @@ struct PragmaArgs {
     std::string key;
     Json value;
     static PragmaArgs read(ArgReader& r) {
-        return {r.text("dbPath"), r.text("key"), r.any("value")};
+        return {r.path("dbPath"), r.text("key"), r.any("value")};
     }
 };
 

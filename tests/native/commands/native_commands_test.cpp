@@ -51,6 +51,25 @@ TEST(NativeCommands, CheckTheirArgumentsBeforeDoingAnything) {
         {"get_all_pictures", Json::object(),
          "invalid args `picturesPath` for command `get_all_pictures`: missing required key "
          "picturesPath"},
+        // A path the system would cut at its NUL, or read from wherever the
+        // program was started, names another file than the page sent.
+        {"copy_picture",
+         {{"src", folder / "a.jpg"},
+          {"dest", (folder / "b.jpg") + std::string(1, '\0') + "/../c.jpg"},
+          {"resize", false}},
+         "invalid args `dest` for command `copy_picture`: a path cannot hold a NUL character"},
+        {"copy_picture",
+         {{"src", folder / "a.jpg"}, {"dest", "b.jpg"}, {"resize", false}},
+         "invalid args `dest` for command `copy_picture`: expected an absolute path"},
+        {"move_data",
+         {{"srcFolder", "."}, {"targetFolder", folder.path()}},
+         "invalid args `srcFolder` for command `move_data`: expected an absolute path"},
+        {"get_all_pictures",
+         {{"picturesPath", "pictures"}},
+         "invalid args `picturesPath` for command `get_all_pictures`: expected an absolute path"},
+        {"show_in_folder",
+         {{"path", ""}},
+         "invalid args `path` for command `show_in_folder`: expected an absolute path"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.dump());
@@ -59,6 +78,7 @@ TEST(NativeCommands, CheckTheirArgumentsBeforeDoingAnything) {
         EXPECT_EQ(outcome.error(), c.error);
     }
     EXPECT_FALSE(fs::exists(folder / "b.jpg"));
+    EXPECT_FALSE(fs::exists("b.jpg"));
 }
 
 TEST(NativeCommands, AnswerThroughTheTable) {

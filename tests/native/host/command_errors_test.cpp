@@ -86,6 +86,60 @@ TEST_F(CommandErrors, FaultyArgumentsRunNothing) {
     EXPECT_TRUE(emitted_.empty());
 }
 
+// The system reads a path up to its first NUL, and a relative path from the
+// folder the program was started in: either would make a call write a file
+// it does not name. Both are refused before anything runs.
+TEST_F(CommandErrors, PathsThatNameAnotherFileAreRefused) {
+    const std::string cut = (root_ / "x").string() + std::string(1, '\0') + "/../kept.txt";
+    struct Case {
+        const char* label;
+        const char* command;
+        Json args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"write through a NUL",
+         "writeFile",
+         {{"path", cut}, {"contents", {104}}},
+         "invalid args `path` for command `writeFile`: a path cannot hold a NUL character"},
+        {"directory through a NUL",
+         "createDir",
+         {{"path", cut}, {"options", {{"recursive", true}}}},
+         "invalid args `path` for command `createDir`: a path cannot hold a NUL character"},
+        {"rename onto a NUL",
+         "renameFile",
+         {{"oldPath", (root_ / "kept.txt").string()}, {"newPath", cut}},
+         "invalid args `newPath` for command `renameFile`: a path cannot hold a NUL character"},
+        {"relative write",
+         "writeFile",
+         {{"path", "x"}, {"contents", {104}}},
+         "a path must be absolute when no base directory is given"},
+        {"relative rename",
+         "renameFile",
+         {{"oldPath", "kept.txt"}, {"newPath", (root_ / "y").string()}},
+         "a path must be absolute when no base directory is given"},
+        {"relative read",
+         "readTextFile",
+         {{"path", "kept.txt"}},
+         "a path must be absolute when no base directory is given"},
+    };
+    write_bytes(root_ / "kept.txt", "kept");
+    const auto before = tree();
+    std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(root_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Outcome o = call(c.command, c.args);
+        ASSERT_FALSE(o.ok());
+        EXPECT_EQ(o.error(), c.error);
+    }
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(tree(), before);
+    EXPECT_EQ(read_bytes(root_ / "kept.txt"), "kept");
+    // With a base directory, a relative path is the base's.
+    EXPECT_TRUE(call("exists", {{"path", "kept.txt"}, {"options", {{"dir", 21}}}}).ok());
+}
+
 TEST_F(CommandErrors, EmitReachesTheHostWithSenderAndPayload) {
     Json payload = {{"student", {{"name", "Zoé"}}}, {"list", {1, 2}}};
     ASSERT_TRUE(call("emit", {{"event", "print-data"}, {"payload", payload}}).ok());

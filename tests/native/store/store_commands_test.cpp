@@ -54,6 +54,11 @@ TEST_F(StoreCommandsTest, OptionsOfTheWrongTypeFailBeforeAnythingIsOpened) {
         {"path that is not a text",
          {{"dbPath", 3}, {"options", Json::object()}},
          "invalid args `dbPath` for command `plugin:sqlite-store|open`: expected a text"},
+        // SQLite would open the file named by the text before the NUL.
+        {"path holding a NUL",
+         {{"dbPath", path + std::string(1, '\0') + ".other"}, {"options", Json::object()}},
+         "invalid args `dbPath` for command `plugin:sqlite-store|open`: a path cannot hold a NUL "
+         "character"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
