@@ -17,11 +17,15 @@ export interface CmdProcess extends Transport {
   env: Record<string, string>;
   /** Sends a call without the JSON-text detour, for tests of the raw protocol. */
   call(cmd: string, args: unknown): Promise<unknown>;
+  /** False once the process has ended, whatever ended it. */
+  alive(): boolean;
+  /** Kills the process with SIGKILL, as a power cut would stop it, and waits for its end. */
+  kill(): Promise<void>;
   close(): Promise<void>;
 }
 
-export function startCmd(extraEnv: Record<string, string> = {}): CmdProcess {
-  const home = mkdtempSync(join(tmpdir(), 'tamarel-test-'));
+export function startCmd(extraEnv: Record<string, string> = {}, options: { home?: string; cwd?: string } = {}): CmdProcess {
+  const home = options.home ?? mkdtempSync(join(tmpdir(), 'tamarel-test-'));
   const env: Record<string, string> = {
     PATH: process.env.PATH ?? '/usr/bin:/bin',
     HOME: home,
@@ -30,7 +34,7 @@ export function startCmd(extraEnv: Record<string, string> = {}): CmdProcess {
     TMPDIR: home,
     ...extraEnv,
   };
-  const child: ChildProcessWithoutNullStreams = spawn(CMD_BINARY, [], { env, stdio: 'pipe' });
+  const child: ChildProcessWithoutNullStreams = spawn(CMD_BINARY, [], { env, stdio: 'pipe', cwd: options.cwd });
   const pending = new Map<number, { resolve: (v: unknown) => void; reject: (e: unknown) => void }>();
   const events: { event: string; payload: unknown }[] = [];
   let nextId = 1;
@@ -44,6 +48,8 @@ export function startCmd(extraEnv: Record<string, string> = {}): CmdProcess {
     }),
   );
   child.stderr.on('data', () => {});
+  // A write to a runner that was just killed fails; its calls are rejected on exit.
+  child.stdin.on('error', () => {});
   createInterface({ input: child.stdout }).on('line', (line) => {
     let msg: Record<string, unknown>;
     try {
@@ -77,6 +83,11 @@ export function startCmd(extraEnv: Record<string, string> = {}): CmdProcess {
     env,
     call,
     invoke: (cmd, argsJson) => call(cmd, JSON.parse(argsJson)),
+    alive: () => !exited,
+    async kill() {
+      if (!exited) child.kill('SIGKILL');
+      await exit;
+    },
     async close() {
       if (!exited) child.stdin.end();
       await exit;
