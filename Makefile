@@ -89,6 +89,7 @@ test: lint build
 	$(MAKE) --no-print-directory test-native || status=1; \
 	$(MAKE) --no-print-directory test-ui || status=1; \
 	$(MAKE) --no-print-directory test-resilience || status=1; \
+	$(MAKE) --no-print-directory package || status=1; \
 	$(MAKE) --no-print-directory test-e2e || status=1; \
 	if [ $$status -eq 0 ]; then echo "make test: all suites passed (native, ui, resilience, end-to-end)"; \
 	else echo "make test: FAILED (see the suites above)"; fi; exit $$status

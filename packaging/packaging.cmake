@@ -29,8 +29,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Tamarel")
 set(CPACK_PACKAGE_CONTACT "Tamarel")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Gestion des apprentissages dans les écoles maternelles")
+# The summary is the description's first line; this text follows it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Gestion des apprentissages dans les écoles maternelles\n Pour chaque élève de la classe, les compétences acquises, le mois, un\n commentaire et une photo ; des statistiques et le livret de progrès imprimé.")
+  "Pour chaque élève de la classe, les compétences acquises, le mois, un\ncommentaire et une photo ; des statistiques et le livret de progrès imprimé.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)

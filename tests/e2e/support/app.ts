@@ -74,7 +74,7 @@ export function isRunning(pid: number): boolean {
   }
 }
 
-export async function startApp(extraEnv: Record<string, string> = {}, home?: string): Promise<RunningApp> {
+export async function startApp(extraEnv: Record<string, string> = {}, home?: string, binary = APP_BINARY): Promise<RunningApp> {
   home ??= mkdtempSync(join(tmpdir(), 'tamarel-e2e-'));
   const configHome = join(home, 'config');
   const dataHome = join(home, 'data');
@@ -110,7 +110,7 @@ export async function startApp(extraEnv: Record<string, string> = {}, home?: str
         connectionRetryCount: 0,
         capabilities: {
           browserName: 'tamarel',
-          'webkitgtk:browserOptions': { binary: APP_BINARY, args: [] },
+          'webkitgtk:browserOptions': { binary, args: [] },
           'wdio:enforceWebDriverClassic': true,
         } as WebdriverIO.Capabilities,
       });
