@@ -25,7 +25,7 @@ run: build
 	$(BUILD)/tamarel
 
 # The C++ sources as the project's .clang-format lays them out.
-CPP_SOURCES = $(shell find src store tests/native bench -name '*.cpp' -o -name '*.h' | sort)
+CPP_SOURCES = $(shell find src store tests/native bench fuzz -name '*.cpp' -o -name '*.h' | sort)
 
 lint: lint-ts lint-cpp
 
