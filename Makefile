@@ -41,7 +41,8 @@ test-native:
 # The native suites and the command runner again, built with AddressSanitizer
 # and UndefinedBehaviorSanitizer in a build folder of their own.
 ASAN_BUILD ?= build-asan
-ASAN_TARGETS = host_tests store_tests commands_tests tamarel-cmd
+ASAN_TARGETS = host_tests store_tests commands_tests tamarel-cmd \
+  replay_store_call replay_picture_import replay_exif
 test-asan: setup
 	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) -DTAMAREL_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target $(ASAN_TARGETS)

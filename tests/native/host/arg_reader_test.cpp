@@ -49,7 +49,9 @@ TEST(ArgReader, FirstFaultOfTheCallWinsWhereverItIs) {
 }
 
 TEST(ArgReader, ChecksOfTheStructUseTheSameFailure) {
-    ArgReader r(Json{{"level", 9}}, "log", "main");
+    // The reader keeps a pointer to the arguments: they must outlive it.
+    const Json args{{"level", 9}};
+    ArgReader r(args, "log", "main");
     EXPECT_EQ(r.window(), "main");
     ArgReader nested = r.optional_object("options");
     nested.fail("level", "expected a level from 1 to 5");
