@@ -3,26 +3,19 @@
 // editor, then archiving and deleting. The database file is read after each
 // step. Screenshots land in TAMAREL_SCREENSHOTS (or the system's temporary
 // folder) for a person to look at.
-import { mkdirSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { afterEach, expect, it } from 'vitest';
 import { models } from '@ui/data/models';
-import type { BridgeValue } from '@ui/data/SqlConnection';
-import { startCmd, type CmdProcess } from '../ui/support/cmdTransport';
 import { startApp, waitFor, type RunningApp } from './support/app';
 import { fieldLabelled, fill, press, pressUntil, quote } from './support/interact';
-
-const SHOTS = process.env.TAMAREL_SCREENSHOTS ?? join(tmpdir(), 'tamarel-shots');
-mkdirSync(SHOTS, { recursive: true });
+import { openProgramDatabase, shot, type ProgramDatabase } from './support/page';
 
 let app: RunningApp | null = null;
-let cmd: CmdProcess | null = null;
+let reader: ProgramDatabase | null = null;
 afterEach(async () => {
   await app?.stop();
-  await cmd?.close();
+  await reader?.close();
   app = null;
-  cmd = null;
+  reader = null;
 });
 
 const GRANDE_SECTION = models['Grande section'];
@@ -30,33 +23,6 @@ const MODEL_ROWS = GRANDE_SECTION.skills.reduce(
   (n, domain) => n + 1 + (domain.skills ?? []).reduce((m, main) => m + 1 + (main.skills ?? []).length, 0),
   0,
 );
-
-interface Reader {
-  select<T = Record<string, unknown>>(query: string, params?: BridgeValue[]): Promise<T[]>;
-}
-
-/**
- * The program's database file, read through the command runner beside the
- * program. A read that meets the program's write lock waits and tries again.
- */
-async function openDatabase(a: RunningApp): Promise<Reader> {
-  cmd = startCmd({ HOME: a.home });
-  (await import('@ui/host/transport')).setTransport(cmd);
-  const { SqlConnection } = await import('@ui/data/SqlConnection');
-  const connection = await SqlConnection.open(join(a.configDir, 'data.sqlite'), { disable_foreign_keys: true });
-  return {
-    async select<T>(query: string, params: BridgeValue[] = []): Promise<T[]> {
-      for (let attempt = 0; ; attempt++) {
-        try {
-          return await connection.select<T>(query, params);
-        } catch (e) {
-          if (attempt === 50 || !/database is locked/.test(String(e))) throw e;
-          await new Promise((r) => setTimeout(r, 100));
-        }
-      }
-    },
-  };
-}
 
 /**
  * Pastes `text` into the text area labelled `label`, as a list copied from
@@ -87,11 +53,6 @@ async function notified(a: RunningApp, message: string): Promise<void> {
       ),
     `the notification ${message}`,
   );
-}
-
-async function shot(a: RunningApp, name: string): Promise<void> {
-  await a.browser.executeAsync((done: () => void) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
-  await a.browser.saveScreenshot(join(SHOTS, name));
 }
 
 /** Clicks the tree entry that reads `title`; with `open`, its arrow instead. */
@@ -157,7 +118,8 @@ async function teachersFirstHour(a: RunningApp): Promise<void> {
   await press(a, 'Créer', "//*[contains(@class,'create-classroom-dialog')]");
   await waitFor(async () => (await pageTitle(a)) === 'Ma classe', 'the classroom page');
 
-  const db = await openDatabase(a);
+  const db = await openProgramDatabase(a);
+  reader = db;
   expect(await db.select('SELECT name, startYear, archived FROM classroom')).toEqual([
     { name: 'Ma classe', startYear: year, archived: 0 },
   ]);
