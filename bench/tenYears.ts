@@ -13,6 +13,7 @@ import { models, type ModelName } from '../ui/data/models';
 import { SkillMapper } from '../ui/data/SkillMapper';
 import type { SkillResult, SqlValue } from '../ui/data/types';
 import { jpegBytes } from '../tests/fixtures/pictures';
+import { seeded } from '../tests/fixtures/seeded';
 
 /** The largest built-in model (182 nodes, 137 skills). */
 export const MODEL: ModelName = 'Grande section';
@@ -31,18 +32,6 @@ const COMMENTS = [
 const VALID = 0.6;
 const COMMENTED = 0.3;
 const PICTURED = 0.05;
-
-/** mulberry32: a small seeded generator, good enough to spread results. */
-function seeded(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 function uuidFrom(random: () => number): string {
   const hex = Array.from({ length: 32 }, () => Math.floor(random() * 16).toString(16));

@@ -19,24 +19,13 @@ import { setTransport } from '@ui/host/transport';
 import { writeTextFile } from '@ui/host/fs';
 import { createStudents } from '@ui/views/classroom/studentList';
 import { startCmd, type CmdProcess } from '../ui/support/cmdTransport';
+import { seeded } from '../fixtures/seeded';
 
 type Row = Record<string, unknown>;
 
 const SEED = Number(process.env.CRASH_SEED ?? 20261215);
 const ROUNDS = Number(process.env.CRASH_ROUNDS ?? 12);
 const PUPILS = 30;
-
-/** mulberry32: small, fast, and the same sequence everywhere for one seed. */
-function generator(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 const homes: string[] = [];
@@ -105,7 +94,7 @@ describe('killed in the middle of writes', () => {
   });
 
   it('a 30-pupil classroom creation leaves the database sound and each pupil with all of its skills or none', async () => {
-    const random = generator(SEED);
+    const random = seeded(SEED);
     const model = models['Grande section'];
     const names = Array.from({ length: PUPILS }, (_, i) => `Élève ${i + 1}`);
     const create = async () => {
@@ -142,7 +131,7 @@ describe('killed in the middle of writes', () => {
   });
 
   it('a burst of result saves keeps every save that was acknowledged', async () => {
-    const random = generator(SEED + 1);
+    const random = seeded(SEED + 1);
     const classroom = await database.createClassroom('Moyenne section', 2026, models['Moyenne section']);
     await createStudents(database, classroom, ['Anna', 'Bilal', 'Chloé', 'Dylan']);
     // Every skill (depth 2) of every pupil: one row per save of a burst.
@@ -184,7 +173,7 @@ describe('killed in the middle of writes', () => {
   });
 
   it('settings and configuration rewritten again and again always parse, holding one of the versions written', async () => {
-    const random = generator(SEED + 2);
+    const random = seeded(SEED + 2);
     const files = new Folder();
     await files.start();
     const settingsPath = join(files.home, 'settings.json');
