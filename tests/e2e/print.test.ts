@@ -4,13 +4,14 @@
 // back with poppler: A4 pages, the cover first, the printed texts, the
 // assessment page last, and no picture cut across two pages.
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, existsSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { copyFileSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, expect, it } from 'vitest';
 import { createPrintBooklet, type PrintBooklet } from '../fixtures/printBooklet';
 import { startApp, waitFor, type RunningApp } from './support/app';
 import { choose, click, openPupil } from './support/interact';
 import { preparedHome, SHOTS, shot, shown, texts } from './support/page';
+import { openPrintWindow, printToPdf } from './support/print';
 
 let app: RunningApp | null = null;
 afterEach(async () => {
@@ -19,35 +20,6 @@ afterEach(async () => {
 });
 
 const SIGNATURE_TEXTS = ["Visa de l'enseignant(e)", 'Visa du directeur/de la directrice', 'Visa des parents ou du responsable légal'];
-
-/** Presses "Imprimer" on the open pupil page and moves the driver into the print window once it shows a booklet. */
-async function openPrintWindow(a: RunningApp): Promise<{ main: string; print: string }> {
-  const main = await a.browser.getWindowHandle();
-  await click(a, '.print-notebook');
-  let print = '';
-  await waitFor(async () => {
-    print = (await a.browser.getWindowHandles()).find((h) => h !== main) ?? '';
-    return print !== '';
-  }, 'the print window');
-  await a.browser.switchToWindow(print);
-  await shown(a, '#content');
-  return { main, print };
-}
-
-/** Presses the print window's "Imprimer" and waits for the PDF to be whole. */
-async function printToPdf(a: RunningApp, pdf: string): Promise<void> {
-  await click(a, '#print-controls .print');
-  await waitFor(async () => {
-    if (!existsSync(pdf) || statSync(pdf).size === 0) return false;
-    try {
-      execFileSync('pdfinfo', [pdf], { stdio: 'ignore' });
-      return !(await a.browser.execute(() => document.querySelector('#print-controls .print .q-spinner') !== null));
-    } catch {
-      return false;
-    }
-    // A booklet of 60 pictures takes a while on a loaded machine.
-  }, 'the PDF', 1800);
-}
 
 function pdfInfo(pdf: string): { pages: number; pageSizes: string[] } {
   const out = execFileSync('pdfinfo', ['-f', '1', '-l', '999', pdf], { encoding: 'utf8' });

@@ -1,0 +1,37 @@
+// The print window as the suites reach it: opened from a pupil's page with
+// "Imprimer", and its own "Imprimer" pressed until the PDF of the test seam
+// (TAMAREL_PRINT_TO) is whole.
+import { execFileSync } from 'node:child_process';
+import { existsSync, statSync } from 'node:fs';
+import { waitFor, type RunningApp } from './app';
+import { click } from './interact';
+import { shown } from './page';
+
+/** Presses "Imprimer" on the open pupil page and moves the driver into the print window once it shows a booklet. */
+export async function openPrintWindow(a: RunningApp): Promise<{ main: string; print: string }> {
+  const main = await a.browser.getWindowHandle();
+  await click(a, '.print-notebook');
+  let print = '';
+  await waitFor(async () => {
+    print = (await a.browser.getWindowHandles()).find((h) => h !== main) ?? '';
+    return print !== '';
+  }, 'the print window');
+  await a.browser.switchToWindow(print);
+  await shown(a, '#content');
+  return { main, print };
+}
+
+/** Presses the print window's "Imprimer" and waits for the PDF to be whole. */
+export async function printToPdf(a: RunningApp, pdf: string): Promise<void> {
+  await click(a, '#print-controls .print');
+  await waitFor(async () => {
+    if (!existsSync(pdf) || statSync(pdf).size === 0) return false;
+    try {
+      execFileSync('pdfinfo', [pdf], { stdio: 'ignore' });
+      return !(await a.browser.execute(() => document.querySelector('#print-controls .print .q-spinner') !== null));
+    } catch {
+      return false;
+    }
+    // A booklet of 60 pictures takes a while on a loaded machine.
+  }, 'the PDF', 1800);
+}
