@@ -11,12 +11,14 @@ namespace window_command {
 inline constexpr const char* listen = "listen";
 inline constexpr const char* unlisten = "unlisten";
 inline constexpr const char* open_dialog = "openDialog";
+inline constexpr const char* save_dialog = "saveDialog";
 inline constexpr const char* print_notebook = "print_notebook";
 // Prints the calling window's page: the system's print dialog, or the PDF of
 // TAMAREL_PRINT_TO. WebKit ignores window.print() in a view driven by
 // automation, so the page asks the host instead.
 inline constexpr const char* print_page = "print_page";
-inline constexpr std::array all{listen, unlisten, open_dialog, print_notebook, print_page};
+inline constexpr std::array all{listen,      unlisten,       open_dialog,
+                                save_dialog, print_notebook, print_page};
 }  // namespace window_command
 
 // The answer of a window-only command where there is no window.

@@ -98,6 +98,10 @@ void HostApp::register_window_commands(Dispatcher& d) {
                 [this](const DialogArgs& a, Reply reply) {
                     open_dialog(a.options, a.window, std::move(reply));
                 });
+    d.add_async(window_command::save_dialog, RunMode::at_once,
+                [this](const DialogArgs& a, Reply reply) {
+                    save_dialog(a.options, a.window, std::move(reply));
+                });
     d.add(window_command::print_notebook, RunMode::at_once,
           [this](const NoArgs&) { return open_print_window(); });
     d.add_async(
@@ -319,12 +323,44 @@ WebKitWebView* HostApp::on_automation_create_view(WebKitAutomationSession*, gpoi
     return main ? main->view : nullptr;
 }
 
-void HostApp::open_dialog(const Json& options, const std::string& window_label, Reply reply) {
-    // Test seam: WebDriver cannot reach the system's file chooser.
-    if (const char* answer = std::getenv("TAMAREL_DIALOG_ANSWER")) {
-        reply(Outcome::success(*answer ? Json(answer) : Json()));
+namespace {
+
+// Test seam: WebDriver cannot reach the system's file chooser. Answers the
+// variable's path (null when empty) and true, or false when it is not set.
+bool answer_from_environment(const Reply& reply) {
+    const char* answer = std::getenv("TAMAREL_DIALOG_ANSWER");
+    if (!answer) return false;
+    reply(Outcome::success(*answer ? Json(answer) : Json()));
+    return true;
+}
+
+// The `filters` of the options: [{name, extensions}] as the chooser's filters.
+void add_filters(GtkFileChooser* chooser, const Json& options) {
+    if (!options.is_object() || !options.contains("filters") || !options["filters"].is_array())
         return;
+    for (const auto& f : options["filters"]) {
+        if (!f.is_object()) continue;
+        GtkFileFilter* filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(filter, f.value("name", std::string()).c_str());
+        if (f.contains("extensions") && f["extensions"].is_array()) {
+            for (const auto& ext : f["extensions"]) {
+                if (!ext.is_string()) continue;
+                // Photos often carry upper-case extensions (IMG_0001.JPG).
+                std::string lower = ext.get<std::string>(), upper = lower;
+                for (auto& c : lower) c = static_cast<char>(g_ascii_tolower(c));
+                for (auto& c : upper) c = static_cast<char>(g_ascii_toupper(c));
+                gtk_file_filter_add_pattern(filter, ("*." + lower).c_str());
+                gtk_file_filter_add_pattern(filter, ("*." + upper).c_str());
+            }
+        }
+        gtk_file_chooser_add_filter(chooser, filter);
     }
+}
+
+}  // namespace
+
+void HostApp::open_dialog(const Json& options, const std::string& window_label, Reply reply) {
+    if (answer_from_environment(reply)) return;
     bool directory = options.is_object() && options.value("directory", false);
     Window* parent = find_window(window_label);
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
@@ -332,27 +368,27 @@ void HostApp::open_dialog(const Json& options, const std::string& window_label, 
         parent ? GTK_WINDOW(parent->window) : nullptr,
         directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Ouvrir",
         "_Annuler");
+    if (!directory) add_filters(GTK_FILE_CHOOSER(chooser), options);
+    run_chooser(chooser, std::move(reply));
+}
+
+void HostApp::save_dialog(const Json& options, const std::string& window_label, Reply reply) {
+    if (answer_from_environment(reply)) return;
+    Window* parent = find_window(window_label);
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        "Enregistrer la sauvegarde", parent ? GTK_WINDOW(parent->window) : nullptr,
+        GTK_FILE_CHOOSER_ACTION_SAVE, "_Enregistrer", "_Annuler");
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
+    if (options.is_object() && options.contains("defaultName") &&
+        options["defaultName"].is_string())
+        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser),
+                                          options["defaultName"].get<std::string>().c_str());
+    add_filters(GTK_FILE_CHOOSER(chooser), options);
+    run_chooser(chooser, std::move(reply));
+}
+
+void HostApp::run_chooser(GtkFileChooserNative* chooser, Reply reply) {
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-    if (!directory && options.is_object() && options.contains("filters") &&
-        options["filters"].is_array()) {
-        for (const auto& f : options["filters"]) {
-            if (!f.is_object()) continue;
-            GtkFileFilter* filter = gtk_file_filter_new();
-            gtk_file_filter_set_name(filter, f.value("name", std::string()).c_str());
-            if (f.contains("extensions") && f["extensions"].is_array()) {
-                for (const auto& ext : f["extensions"]) {
-                    if (!ext.is_string()) continue;
-                    // Photos often carry upper-case extensions (IMG_0001.JPG).
-                    std::string lower = ext.get<std::string>(), upper = lower;
-                    for (auto& c : lower) c = static_cast<char>(g_ascii_tolower(c));
-                    for (auto& c : upper) c = static_cast<char>(g_ascii_toupper(c));
-                    gtk_file_filter_add_pattern(filter, ("*." + lower).c_str());
-                    gtk_file_filter_add_pattern(filter, ("*." + upper).c_str());
-                }
-            }
-            gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
-        }
-    }
     // The signal owns the reply: it is freed with the handler, answered or not.
     g_signal_connect_data(
         chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {

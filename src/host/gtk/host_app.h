@@ -41,7 +41,7 @@ class HostApp {
     Outcome start(int& argc, char**& argv);
 
     // Registers the commands that need windows: listen, unlisten, openDialog,
-    // print_notebook and print_page.
+    // saveDialog, print_notebook and print_page.
     void register_window_commands(Dispatcher& dispatcher);
 
     // Opens the main window and runs the loop until the last window closes.
@@ -83,6 +83,9 @@ class HostApp {
                                                     gpointer self);
 
     void open_dialog(const Json& options, const std::string& window_label, Reply reply);
+    void save_dialog(const Json& options, const std::string& window_label, Reply reply);
+    // Shows a chooser made by either dialog and answers its path, or null.
+    static void run_chooser(GtkFileChooserNative* chooser, Reply reply);
     void print_page(const std::string& window_label, Reply reply);
 
     Dispatcher& dispatcher_;

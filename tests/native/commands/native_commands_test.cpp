@@ -181,7 +181,8 @@ TEST(NativeCommands, MoveDataRunsOffTheCallingThreadAfterTheWritesSentBeforeIt) 
 TEST(NativeCommands, WindowOnlyCommandsSayTheyNeedADisplayInTheRunner) {
     Dispatcher dispatcher(1);
     register_window_stand_ins(dispatcher);
-    for (std::string name : {"listen", "unlisten", "openDialog", "print_notebook", "print_page"}) {
+    for (std::string name :
+         {"listen", "unlisten", "openDialog", "saveDialog", "print_notebook", "print_page"}) {
         SCOPED_TRACE(name);
         Outcome outcome = call(dispatcher, name, {{"event", "x"}});
         ASSERT_FALSE(outcome.ok());

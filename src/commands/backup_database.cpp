@@ -1,0 +1,137 @@
+#include "backup_database.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cerrno>
+#include <set>
+
+#include "sqlite_handles.h"
+#include "utf8.h"
+
+namespace tamarel::backup {
+
+namespace {
+
+using store::ConnectionPtr;
+using store::StatementPtr;
+
+constexpr const char* kDamaged = "La base de données de la sauvegarde est endommagée.";
+constexpr const char* kNotOurs = "Ce fichier n'est pas une sauvegarde de Tamarel.";
+constexpr std::array kTables{"settings", "classroom", "classroom_skill", "student",
+                             "student_skill"};
+// A reader holding the source for longer than this is not waited for.
+constexpr int kBusyMilliseconds = 10000;
+
+Fault sqlite_fault(sqlite3* db, int code) {
+    const int system_errno = db ? sqlite3_system_errno(db) : 0;
+    std::string text = db ? store::last_error(db) : sqlite3_errstr(code);
+    bool full = (code & 0xff) == SQLITE_FULL || is_disk_full(system_errno);
+    return Fault{std::move(text), full};
+}
+
+Result<ConnectionPtr> open(const std::string& path, int flags) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    ConnectionPtr db(raw);
+    if (rc != SQLITE_OK)
+        return Result<ConnectionPtr>::failure(db ? store::last_error(db.get())
+                                                 : sqlite3_errstr(rc));
+    sqlite3_extended_result_codes(db.get(), 1);
+    return db;
+}
+
+// The first column of every row of `sql`; fails with SQLite's message.
+Result<std::vector<std::string>> column(sqlite3* db, const char* sql) {
+    using Texts = std::vector<std::string>;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK)
+        return Result<Texts>::failure(store::last_error(db));
+    StatementPtr statement(raw);
+    Texts texts;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(raw, 0);
+        texts.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+    }
+    if (rc != SQLITE_DONE) return Result<Texts>::failure(store::last_error(db));
+    return texts;
+}
+
+bool is_whole_number(const std::string& text) {
+    if (text.empty() || text.size() > 9) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+Failed copy_database(const std::string& source, const std::string& destination) {
+    auto from = open(source, SQLITE_OPEN_READONLY);
+    if (!from.ok()) return Fault{from.error()};
+    sqlite3_busy_timeout(from.value().get(), kBusyMilliseconds);
+    auto to = open(destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!to.ok()) return Fault{to.error()};
+    sqlite3* dest = to.value().get();
+    // A copy that fails is thrown away whole: it needs no journal of its own,
+    // which would be one more file left beside it by a crash.
+    if (Status plain = store::run_plain(dest, "PRAGMA journal_mode=OFF"); !plain.ok())
+        return Fault{plain.error()};
+
+    sqlite3_backup* copy = sqlite3_backup_init(dest, "main", from.value().get(), "main");
+    if (!copy) return sqlite_fault(dest, sqlite3_errcode(dest));
+    // One step copies everything under one read transaction: a consistent
+    // state even while another connection writes. The busy handler of the
+    // source waits for a writer's commit; the retries cover the cases where
+    // SQLite answers busy without calling it.
+    int rc;
+    for (int attempt = 0;; ++attempt) {
+        rc = sqlite3_backup_step(copy, -1);
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || attempt == 100) break;
+        sqlite3_sleep(100);
+    }
+    sqlite3_backup_finish(copy);
+    if (rc != SQLITE_DONE) {
+        // The error of a failed step is on the destination, or on the
+        // source when reading it failed.
+        int dest_code = sqlite3_errcode(dest);
+        if (dest_code != SQLITE_OK) return sqlite_fault(dest, dest_code);
+        return sqlite_fault(from.value().get(), rc);
+    }
+    int closed = sqlite3_close(to.value().release());
+    if (closed != SQLITE_OK) return Fault{sqlite3_errstr(closed)};
+    return std::nullopt;
+}
+
+Status check_database(const std::string& path) {
+    auto opened = open(path, SQLITE_OPEN_READONLY);
+    if (!opened.ok()) return Status::failure(kDamaged);
+    sqlite3* db = opened.value().get();
+
+    // A file that is not a database at all fails here too.
+    auto integrity = column(db, "PRAGMA integrity_check");
+    if (!integrity.ok() || integrity.value() != std::vector<std::string>{"ok"})
+        return Status::failure(kDamaged);
+
+    auto tables = column(db, "SELECT name FROM sqlite_schema WHERE type = 'table'");
+    if (!tables.ok()) return Status::failure(kDamaged);
+    const std::set<std::string> names(tables.value().begin(), tables.value().end());
+    for (const char* table : kTables)
+        if (!names.count(table)) return Status::failure(kNotOurs);
+
+    auto version = column(db, "SELECT value FROM settings WHERE id = 'version'");
+    if (!version.ok()) return Status::failure(kDamaged);
+    if (version.value().size() != 1) return Status::failure(kNotOurs);
+    const std::string& found = version.value().front();
+    if (!is_whole_number(found) || std::stoi(found) != kSchemaVersion) {
+        std::string shown = to_valid_utf8(found.substr(0, 20));
+        return Status::failure(
+            "La base de données de la sauvegarde vient d'une version inconnue de Tamarel "
+            "(version " +
+            shown + ").");
+    }
+    return Status::success();
+}
+
+}  // namespace tamarel::backup
