@@ -173,6 +173,26 @@ TEST(ExportBackup, TheBackupCommandsCheckTheirArgumentsFirst) {
     }
 }
 
+TEST(ExportBackup, ARestorationThatFailsHalfwayPutsEverythingBack) {
+    TempDir work;
+    const fs::path folder = work.path() / "donnees";
+    make_data_folder(folder);
+    const std::string zip = work / "sauvegarde.zip";
+    ASSERT_TRUE(export_backup({folder.string(), zip, ""}, nullptr).ok());
+    // The database and settings can move, the pictures cannot: where the
+    // pictures folder should be, a file.
+    run_sql(folder / "data.sqlite", "DELETE FROM classroom");
+    fs::remove_all(folder / "pictures");
+    write_text(folder / "pictures", "not a folder");
+    fs::create_directories(folder / "backups");
+    const auto before = snapshot(folder);
+
+    Outcome restored = restore_backup({zip, folder.string()});
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error(), "La restauration de la sauvegarde a échoué : Not a directory");
+    EXPECT_EQ(snapshot(folder), before);
+}
+
 TEST(ExportBackup, AnAutomaticBackupRestoresTheDatabaseAlone) {
     TempDir work;
     const fs::path folder = work.path() / "donnees";
@@ -283,61 +303,65 @@ LimitedRun run_limited(const fs::path& folder, const fs::path& target_folder,
     return run;
 }
 
-void add_large_picture(const fs::path& folder) {
-    // Random bytes: deflate cannot make them smaller than the small disk.
-    std::mt19937 random(7);
-    std::string bytes(1 << 20, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    write_text(folder / "pictures" / "grande.jpg", bytes);
-}
+TEST(ExportBackup, OnAFullDiskOrPastAFileSizeLimitLeavesOnlyThePreviousFile) {
+    const std::string previous = "the export of last week";
+    struct Case {
+        const char* name;
+        // Limits the child's writes to the target's folder; false when the
+        // system does not allow it.
+        std::function<bool(const fs::path& target_folder)> limit;
+        std::string answer;
+    };
+    const Case cases[] = {
+        // A 256 KiB disk of its own, mounted in a user and mount namespace
+        // of the child: no privilege needed where the system allows them.
+        {"a full disk",
+         [&](const fs::path& disk) {
+             const uid_t uid = ::getuid();
+             const gid_t gid = ::getgid();
+             if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+             write_text("/proc/self/setgroups", "deny");
+             write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+             write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+             if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) return false;
+             write_text(disk / "sauvegarde.zip", previous);
+             return true;
+         },
+         "Espace disque insuffisant : la sauvegarde n'a pas été écrite."},
+        {"a file size limit",
+         [&](const fs::path& folder) {
+             write_text(folder / "sauvegarde.zip", previous);
+             // The write fails with EFBIG instead of the process being stopped.
+             std::signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit{256 << 10, 256 << 10};
+             return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+         },
+         "L'export de la sauvegarde a échoué : File too large"},
+    };
+    std::string unavailable;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work;
+        const fs::path folder = work.path() / "donnees";
+        make_data_folder(folder);
+        // Random bytes: deflate cannot make them smaller than the limit.
+        std::mt19937 random(7);
+        std::string bytes(1 << 20, '\0');
+        for (char& b : bytes) b = static_cast<char>(random());
+        write_text(folder / "pictures" / "grande.jpg", bytes);
+        const fs::path target_folder = work.path() / "cible";
+        fs::create_directories(target_folder);
 
-TEST(ExportBackup, OnAFullDiskSaysSoAndLeavesThePreviousFile) {
-    TempDir work;
-    const fs::path folder = work.path() / "donnees";
-    make_data_folder(folder);
-    add_large_picture(folder);
-    const fs::path disk = work.path() / "petit-disque";
-    fs::create_directories(disk);
-
-    // A 256 KiB disk of its own, mounted in a user and mount namespace of
-    // the child: no privilege needed where the system allows them.
-    LimitedRun run = run_limited(folder, disk, [&] {
-        const uid_t uid = ::getuid();
-        const gid_t gid = ::getgid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
-        write_text("/proc/self/setgroups", "deny");
-        write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
-        write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-        if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) return false;
-        write_text(disk / "sauvegarde.zip", "the export of last week");
-        return true;
-    });
-    if (!run.available)
-        GTEST_SKIP() << "this system allows no user namespace to mount a small disk";
-    EXPECT_EQ(run.answer, "Espace disque insuffisant : la sauvegarde n'a pas été écrite.");
-    EXPECT_EQ(run.left, std::vector<std::string>{"sauvegarde.zip"});
-    EXPECT_EQ(run.previous, "the export of last week");
-}
-
-TEST(ExportBackup, AFileSizeLimitFailsTheExportAndLeavesNoTemporaryFile) {
-    TempDir work;
-    const fs::path folder = work.path() / "donnees";
-    make_data_folder(folder);
-    add_large_picture(folder);
-    const fs::path target_folder = work.path() / "cible";
-    fs::create_directories(target_folder);
-    write_text(target_folder / "sauvegarde.zip", "the export of last week");
-
-    LimitedRun run = run_limited(folder, target_folder, [] {
-        // The write fails with EFBIG instead of the process being stopped.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{256 << 10, 256 << 10};
-        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    });
-    ASSERT_TRUE(run.available);
-    EXPECT_EQ(run.answer, "L'export de la sauvegarde a échoué : File too large");
-    EXPECT_EQ(run.left, std::vector<std::string>{"sauvegarde.zip"});
-    EXPECT_EQ(run.previous, "the export of last week");
+        LimitedRun run = run_limited(folder, target_folder, [&] { return c.limit(target_folder); });
+        if (!run.available) {
+            unavailable += std::string(c.name) + "; ";
+            continue;
+        }
+        EXPECT_EQ(run.answer, c.answer);
+        EXPECT_EQ(run.left, std::vector<std::string>{"sauvegarde.zip"});
+        EXPECT_EQ(run.previous, previous);
+    }
+    if (!unavailable.empty()) GTEST_SKIP() << "this system cannot make: " << unavailable;
 }
 
 }  // namespace
