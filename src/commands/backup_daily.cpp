@@ -90,6 +90,6 @@ Outcome backup_daily(const BackupDailyArgs& args) {
     return Outcome::success(name);
 }
 
-BackupDailyArgs BackupDailyArgs::read(ArgReader& r) { return {r.path("dataFolder")}; }
+BackupDailyArgs BackupDailyArgs::read(ArgReader& r) { return {r.absolute_path("dataFolder")}; }
 
 }  // namespace tamarel

@@ -240,7 +240,7 @@ Outcome export_backup(const ExportBackupArgs& args, const BackupProgress& progre
 }
 
 ExportBackupArgs ExportBackupArgs::read(ArgReader& r) {
-    return {r.path("dataFolder"), r.path("target"), r.window()};
+    return {r.absolute_path("dataFolder"), r.absolute_path("target"), r.window()};
 }
 
 }  // namespace tamarel

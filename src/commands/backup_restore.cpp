@@ -353,10 +353,10 @@ Outcome restore_backup(const RestoreBackupArgs& args) {
     return Outcome::success(true);
 }
 
-CheckBackupArgs CheckBackupArgs::read(ArgReader& r) { return {r.path("path")}; }
+CheckBackupArgs CheckBackupArgs::read(ArgReader& r) { return {r.absolute_path("path")}; }
 
 RestoreBackupArgs RestoreBackupArgs::read(ArgReader& r) {
-    return {r.path("path"), r.path("dataFolder")};
+    return {r.absolute_path("path"), r.absolute_path("dataFolder")};
 }
 
 }  // namespace tamarel

@@ -331,10 +331,35 @@ const COMMANDS: CommandSpec[] = [
   { cmd: 'createClient', valid: () => ({ options: null }), args: [{ name: 'options', kind: 'any', required: false }] },
   { cmd: 'getAppVersion', valid: () => ({}), args: [{ name: 'extra', kind: 'any', required: false }] },
   { cmd: 'platform', valid: () => ({}), args: [{ name: 'extra', kind: 'any', required: false }] },
+  // The backups: the store's own folder holds a real database to copy.
+  { cmd: 'backup_daily', valid: () => ({ dataFolder: S('store') }), args: [{ name: 'dataFolder', kind: 'folder', required: true }] },
+  {
+    cmd: 'export_backup',
+    valid: () => ({ dataFolder: S('store'), target: join(DATA, 'sauvegarde.zip') }),
+    args: [
+      { name: 'dataFolder', kind: 'folder', required: true },
+      { name: 'target', kind: 'path', required: true },
+    ],
+  },
+  { cmd: 'check_backup', valid: () => ({ path: join(DATA, 'settings.json') }), args: [{ name: 'path', kind: 'path', required: true }] },
+  {
+    cmd: 'restore_backup',
+    valid: () => ({ path: join(DATA, 'settings.json'), dataFolder: DATA }),
+    args: [
+      { name: 'path', kind: 'path', required: true },
+      { name: 'dataFolder', kind: 'folder', required: true },
+    ],
+  },
   // Window-only commands: the runner's stand-ins answer for every call.
   {
     cmd: 'openDialog',
     valid: () => ({ options: { multiple: false, directory: true } }),
+    args: [{ name: 'options', kind: 'object', required: false }],
+    windowOnly: true,
+  },
+  {
+    cmd: 'saveDialog',
+    valid: () => ({ options: { defaultName: 'Tamarel-sauvegarde.zip' } }),
     args: [{ name: 'options', kind: 'object', required: false }],
     windowOnly: true,
   },

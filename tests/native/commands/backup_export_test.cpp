@@ -161,6 +161,10 @@ TEST(ExportBackup, TheBackupCommandsCheckTheirArgumentsFirst) {
         {"check_backup",
          {{"path", 3}},
          "invalid args `path` for command `check_backup`: expected a text"},
+        // Read from wherever the program was started, it would name another file.
+        {"check_backup",
+         {{"path", "sauvegarde.zip"}},
+         "invalid args `path` for command `check_backup`: expected an absolute path"},
         {"restore_backup",
          {{"path", std::string("/tmp/a.zip\0/../b", 17)}, {"dataFolder", "/tmp"}},
          "invalid args `path` for command `restore_backup`: a path cannot hold a NUL character"},
