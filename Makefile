@@ -103,6 +103,7 @@ bench: build
 	xvfb-run -a -s "-screen 0 1280x1024x24" node bench/startup.mjs
 	node bench/data_layer.mjs
 	xvfb-run -a -s "-screen 0 1280x1024x24" node bench/memory.mjs
+	xvfb-run -a -s "-screen 0 1280x1024x24" node bench/print.mjs
 
 clean:
 	rm -rf $(BUILD) dist

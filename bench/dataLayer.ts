@@ -12,6 +12,7 @@ import * as statistics from '../ui/data/statistics';
 import type { SkillNode, SkillResult } from '../ui/data/types';
 import { setTransport, type Transport } from '../ui/host/transport';
 import { createStudents, splitStudentNames } from '../ui/views/classroom/studentList';
+import { createPrintBooklet } from '../tests/fixtures/printBooklet';
 import { startCmd } from '../tests/ui/support/cmdTransport';
 import { MemoryConfigStore } from '../tests/ui/support/memoryConfigStore';
 import { ARCHIVED_YEARS, fillSchoolYears, MODEL, PUPILS, type GeneratedFolder } from './tenYears';
@@ -78,6 +79,13 @@ export function makeFolder(home: string, year: number, tenYears: boolean): Promi
   return within(home, async ({ database, dataPath }) => {
     const made = await fillSchoolYears(database, dataPath, year, tenYears ? ARCHIVED_YEARS : 0);
     return { ...made, dataPath, year };
+  });
+}
+
+/** Makes `home` hold one pupil's full booklet: every skill validated, `pictures` of them with a photo. */
+export function makePrintFolder(home: string, pictures: number): Promise<void> {
+  return within(home, async ({ database, dataPath }) => {
+    await createPrintBooklet(database, dataPath, { pictures });
   });
 }
 

@@ -11,7 +11,7 @@ import { createPrintBooklet, type PrintBooklet } from '../fixtures/printBooklet'
 import { startApp, waitFor, type RunningApp } from './support/app';
 import { choose, click, openPupil } from './support/interact';
 import { preparedHome, SHOTS, shot, shown, texts } from './support/page';
-import { openPrintWindow, printToPdf } from './support/print';
+import { openPrintWindow, pdfInfo, picturesLoaded, printToPdf } from './support/print';
 
 let app: RunningApp | null = null;
 afterEach(async () => {
@@ -20,13 +20,6 @@ afterEach(async () => {
 });
 
 const SIGNATURE_TEXTS = ["Visa de l'enseignant(e)", 'Visa du directeur/de la directrice', 'Visa des parents ou du responsable légal'];
-
-function pdfInfo(pdf: string): { pages: number; pageSizes: string[] } {
-  const out = execFileSync('pdfinfo', ['-f', '1', '-l', '999', pdf], { encoding: 'utf8' });
-  const pages = Number(/^Pages:\s+(\d+)/m.exec(out)![1]);
-  const pageSizes = [...out.matchAll(/^Page\s+\d+ size:\s+([\d.]+ x [\d.]+)/gm)].map((m) => m[1]);
-  return { pages, pageSizes };
-}
 
 const pageText = (pdf: string, page: number) => execFileSync('pdftotext', ['-f', String(page), '-l', String(page), pdf, '-'], { encoding: 'utf8' });
 const flat = (text: string) => text.replace(/\s+/g, ' ');
@@ -153,11 +146,7 @@ it('prints a booklet of 60 pictures in every model without cutting a picture acr
   ]) {
     await choose(a, '.select-print-model', label);
     await shown(a, selector);
-    // Every picture loaded, so that the PDF holds what a teacher would print.
-    await waitFor(
-      async () => a.browser.execute(() => [...document.querySelectorAll('#content img')].every((i) => (i as HTMLImageElement).complete && (i as HTMLImageElement).naturalWidth > 0)),
-      'the pictures loaded',
-    );
+    await picturesLoaded(a);
     rmSync(pdf, { force: true });
     await printToPdf(a, pdf);
     copyFileSync(pdf, join(SHOTS, `print-${selector.slice(1)}.pdf`));
