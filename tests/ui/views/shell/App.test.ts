@@ -124,7 +124,8 @@ describe('start-up', () => {
     expect(spinnerShown()).toBe(false);
     expect(readdirSync(app.appDir).sort()).toEqual(['config.json', 'data.sqlite', 'logs', 'pictures', 'settings.json']);
     expect(app.settingsFile()).toEqual(app.m.constants.defaultSettings());
-    expect(text()).toContain('Créer une classe');
+    // The dialog's code is loaded when it is first asked for.
+    await until(() => expect(text()).toContain('Créer une classe'));
     expect(document.querySelector('.classroom-tabs')).toBeNull();
     expect(app.router.currentRoute.value.path).toBe('/');
     // The listeners for the print window are in place.
