@@ -14,15 +14,23 @@ namespace {
 // changes what the page does before its first frame.
 const char kScript[] = R"(
 let found = 0;
+let firstFrame = 0;
+let fontsReady = 0;
+document.fonts.ready.then(() => (fontsReady = performance.now()));
 await new Promise((done) => {
   const tick = () => {
     if (!document.querySelector(selector)) return setTimeout(tick, 5);
     found = performance.now();
-    requestAnimationFrame(() => requestAnimationFrame(done));
+    requestAnimationFrame(() => {
+      // The frame holding the element is being drawn; the next one starts once it is shown.
+      firstFrame = performance.now();
+      requestAnimationFrame(done);
+    });
   };
   tick();
 });
-const times = { found, frame: performance.now(), timeOrigin: performance.timeOrigin };
+const times = { found, firstFrame, frame: performance.now(), timeOrigin: performance.timeOrigin };
+if (fontsReady) times.fontsReady = fontsReady;
 for (const e of performance.getEntriesByType('mark')) times[e.name] = e.startTime;
 for (const e of performance.getEntriesByType('paint')) times['paint:' + e.name] = e.startTime;
 const nav = performance.getEntriesByType('navigation')[0];
