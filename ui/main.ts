@@ -1,6 +1,6 @@
 import { createApp } from 'vue';
 import { createPinia } from 'pinia';
-import { Notify, Dialog } from 'quasar';
+import { Notify } from 'quasar';
 import { installQuasar } from './components/quasarSetup';
 import { connectToHost } from './host/boot';
 import App from './views/shell/App.vue';
@@ -14,5 +14,5 @@ connectToHost();
 const app = createApp(App);
 installFailureNotifications(app);
 app.use(createPinia()).use(createAppRouter());
-installQuasar(app, { Notify, Dialog }).mount('#app');
+installQuasar(app, { Notify }).mount('#app');
 performance.mark('tamarel:mounted');
