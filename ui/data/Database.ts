@@ -150,10 +150,11 @@ export class Database {
    * Reads only: a damaged file is left exactly as it was found.
    */
   async checkSchema(): Promise<'new' | 'ready'> {
-    // The first read checks the header: a file that is not a database fails
-    // it, and so does one cut short, its header counting more pages than the
-    // file holds. A walk over every page (quick_check) would read the whole
-    // file at each start, longer every school year kept.
+    // A file cut short can still show its first page, where the table list
+    // lives: only a walk over every page finds the missing ones.
+    const check = await this.select<Record<string, unknown>>('PRAGMA quick_check(1)');
+    const verdict = check.map((row) => Object.values(row)[0]);
+    if (verdict.length !== 1 || verdict[0] !== 'ok') throw new Error(`quick_check: ${verdict.join('; ')}`);
     const rows = await this.select<{ name: string }>(SCHEMA_TABLE_NAMES);
     if (rows.length === 0) return 'new';
     const present = new Set(rows.map((row) => row.name));
