@@ -1,5 +1,6 @@
 // Each file the start-up reads, damaged each way a disk or a careless copy
-// damages files: garbage, empty, cut in the middle, unreadable. Whatever the
+// damages files: garbage, empty, cut in the middle, scrambled in the middle
+// at its full size, unreadable. Whatever the
 // damage, the start either completes or stops with its French message, and
 // nothing that held the teacher's data is lost: a damaged file stays where
 // it was or is kept, byte for byte, under a dated name beside it.
@@ -13,7 +14,7 @@ import { MemoryConfigStore } from '../ui/support/memoryConfigStore';
 import { lastingMessages, shownMessages } from '../ui/data/support';
 
 type FileName = 'config.json' | 'settings.json' | 'data.json' | 'data.sqlite';
-type Damage = 'garbage' | 'empty' | 'cut' | 'unreadable';
+type Damage = 'garbage' | 'empty' | 'cut' | 'scrambled' | 'unreadable';
 
 // Root reads every file whatever its permissions: the unreadable cases
 // cannot be made there, and are skipped with that reason.
@@ -51,6 +52,15 @@ function damage(path: string, how: Damage): void {
   if (how === 'garbage') writeFileSync(path, Buffer.from(Array.from({ length: 3000 }, (_, i) => (i * 131 + 7) & 0xff)));
   else if (how === 'empty') writeFileSync(path, '');
   else if (how === 'cut') writeFileSync(path, bytes.subarray(0, Math.max(1, Math.floor(bytes.length / 2))));
+  else if (how === 'scrambled') {
+    // A database page past the first (or the middle of a text) overwritten:
+    // the header and the size still look right.
+    const at = bytes.length > 8192 ? 4096 * Math.floor(bytes.length / 8192) : Math.floor(bytes.length / 3);
+    const end = Math.min(bytes.length, at + 4096);
+    const scrambled = Buffer.from(bytes);
+    for (let i = at; i < end; i++) scrambled[i] = (i * 131 + 7) & 0xff;
+    writeFileSync(path, scrambled);
+  }
   else {
     writeFileSync(path, bytes);
     chmodSync(path, 0);
@@ -73,7 +83,7 @@ function contents(folder: string): Map<string, Buffer> {
 }
 
 const FILES: FileName[] = ['config.json', 'settings.json', 'data.json', 'data.sqlite'];
-const DAMAGES: Damage[] = ['garbage', 'empty', 'cut', 'unreadable'];
+const DAMAGES: Damage[] = ['garbage', 'empty', 'cut', 'scrambled', 'unreadable'];
 const cases = FILES.flatMap((file) => DAMAGES.map((how) => ({ file, how })));
 
 // The messages the data layer gives at start; any other text shown is a fault.
@@ -105,6 +115,8 @@ describe('damaged files at start', () => {
     await new Promise((r) => setTimeout(r, 300));
     for (const message of [...shownMessages(cmd), ...lastingMessages(cmd)]) expect(message).toMatch(FRENCH);
     if (outcome !== 'started') expect(shownMessages(cmd).length + lastingMessages(cmd).length).toBeGreaterThan(0);
+    // A damaged database is reported at start, before anything writes to it.
+    if (file === 'data.sqlite' && how !== 'empty') expect(lastingMessages(cmd).length).toBeGreaterThan(0);
 
     // Every file of the teacher's folder is still there with its bytes, or,
     // for the damaged one, kept under a dated name beside it.
