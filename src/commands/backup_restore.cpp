@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -121,10 +122,42 @@ std::optional<Json> read_json(const std::string& path) {
 
 using ArchivePtr = std::unique_ptr<archive, int (*)(archive*)>;
 
+// The names an archive's entries take, to refuse two entries on one name, or
+// a file where another entry needs a folder. Checked by name, not by what
+// the extraction met on disk, so that a check and a restoration (which
+// writes the pictures out) give the same verdict.
+class EntryNames {
+  public:
+    bool add(const std::string& path, bool directory) {
+        for (std::size_t slash = path.find('/'); slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            const std::string parent = path.substr(0, slash);
+            if (files_.count(parent)) return false;
+            folders_.insert(parent);
+        }
+        if (files_.count(path)) return false;
+        if (directory) {
+            folders_.insert(path);
+            return true;
+        }
+        return !folders_.count(path) && files_.insert(path).second;
+    }
+
+  private:
+    std::set<std::string> files_;
+    std::set<std::string> folders_;
+};
+
+// What the extraction does with the pictures: a check reads them to their
+// end, which proves them whole, without the room a copy of a year of photos
+// would take in the temporary folder; a restoration keeps them to move them in.
+enum class Pictures { read, kept };
+
 // Extracts a zip into `staging`, refusing any entry a backup cannot hold and
 // any archive that does not read to its end. `failed` words the failures
 // of this machine (a full disk) rather than of the backup.
-StageResult extract_archive(int fd, const fs::path& staging, const char* failed) {
+StageResult extract_archive(int fd, const fs::path& staging, const char* failed,
+                            Pictures pictures) {
     ScopedUtf8Locale utf8;
     ArchivePtr reader(archive_read_new(), archive_read_free);
     archive* a = reader.get();
@@ -138,6 +171,7 @@ StageResult extract_archive(int fd, const fs::path& staging, const char* failed)
     Staged staged;
     bool has_marker = false;
     bool has_database = false;
+    EntryNames names;
     std::vector<char> buffer(kChunk);
     for (;;) {
         archive_entry* entry = nullptr;
@@ -157,24 +191,31 @@ StageResult extract_archive(int fd, const fs::path& staging, const char* failed)
         const auto path = allowed_path(name, directory);
         if (!path) return StageResult::failure(forbidden(name));
 
+        const bool picture =
+            *path == kPictures || path->rfind(std::string(kPictures) + "/", 0) == 0;
+        const bool write = pictures == Pictures::kept || !picture;
+        // The same name twice: the archive was not written by the export.
+        if (!names.add(*path, directory)) return StageResult::failure(kDamagedArchive);
         const fs::path target = staging / *path;
         std::error_code ec;
-        fs::create_directories(directory ? target : target.parent_path(), ec);
+        if (write) fs::create_directories(directory ? target : target.parent_path(), ec);
         if (ec) return StageResult::failure(kDamagedArchive);
         if (directory) continue;
         has_marker |= *path == kMarker;
         has_database |= *path == kDatabase;
         staged.has_settings |= *path == kSettings;
 
-        FileHandle out(
-            ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-        // The same name twice: the archive was not written by the export.
-        if (out.get() < 0 && errno == EEXIST) return StageResult::failure(kDamagedArchive);
-        if (out.get() < 0) return StageResult::failure(failed + system_error_text(errno));
+        FileHandle out;
+        if (write) {
+            out = FileHandle(
+                ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+            if (out.get() < 0) return StageResult::failure(failed + system_error_text(errno));
+        }
         for (;;) {
             la_ssize_t n = archive_read_data(a, buffer.data(), buffer.size());
             if (n < 0) return StageResult::failure(kDamagedArchive);
             if (n == 0) break;
+            if (!write) continue;
             Status written = write_all(out.get(), buffer.data(), static_cast<std::size_t>(n));
             if (!written.ok()) return StageResult::failure(failed + written.error());
         }
@@ -194,7 +235,9 @@ StageResult extract_archive(int fd, const fs::path& staging, const char* failed)
 
 // Copies or extracts the backup at `path` into `staging` and checks all of
 // it there, so that what is checked is exactly what a restoration moves in.
-StageResult stage_backup(const std::string& path, const fs::path& staging, const char* failed) {
+// A check and a restoration read the same bytes and give the same verdict.
+StageResult stage_backup(const std::string& path, const fs::path& staging, const char* failed,
+                         Pictures pictures) {
     auto source = open_regular_file(path, UINT64_MAX);
     if (!source.ok())
         return StageResult::failure("La sauvegarde ne peut pas être lue : " + source.error() + ".");
@@ -203,7 +246,7 @@ StageResult stage_backup(const std::string& path, const fs::path& staging, const
         case Kind::other:
             return StageResult::failure(kNotOurs);
         case Kind::archive: {
-            auto extracted = extract_archive(source.value().get(), staging, failed);
+            auto extracted = extract_archive(source.value().get(), staging, failed, pictures);
             if (!extracted.ok()) return extracted;
             staged = extracted.value();
             break;
@@ -329,7 +372,7 @@ Failed move_into_place(const fs::path& folder, const fs::path& staging, const St
 Outcome check_backup(const CheckBackupArgs& args) {
     auto staging = WorkFolder::create(temporary_folder() + "/tamarel-verification-");
     if (!staging.ok()) return Outcome::failure(kCheckFailed + staging.error());
-    auto staged = stage_backup(args.path, staging.value().path(), kCheckFailed);
+    auto staged = stage_backup(args.path, staging.value().path(), kCheckFailed, Pictures::read);
     if (!staged.ok()) return Outcome::failure(staged.error());
     return Outcome::success(true);
 }
@@ -340,7 +383,7 @@ Outcome restore_backup(const RestoreBackupArgs& args) {
     // one file system.
     auto staging = WorkFolder::create((folder / ".restauration-").string());
     if (!staging.ok()) return Outcome::failure(kRestoreFailed + staging.error());
-    auto staged = stage_backup(args.path, staging.value().path(), kRestoreFailed);
+    auto staged = stage_backup(args.path, staging.value().path(), kRestoreFailed, Pictures::kept);
     if (!staged.ok()) return Outcome::failure(staged.error());
 
     Moves moves;
