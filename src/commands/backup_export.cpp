@@ -202,8 +202,16 @@ Outcome export_backup(const ExportBackupArgs& args, const BackupProgress& progre
     struct stat info;
     if (::stat(database.c_str(), &info) != 0) return fail(Fault::from_errno(errno));
 
-    std::vector<Entry> files;
     const std::string settings = (folder / kSettings).string();
+    // Renamed over the database or the settings, the export would destroy
+    // what it saves; the chooser's overwrite question is easily answered yes.
+    std::error_code ec;
+    if (fs::equivalent(args.target, database, ec) || fs::equivalent(args.target, settings, ec))
+        return Outcome::failure(
+            "Choisissez un autre emplacement : la sauvegarde remplacerait les données "
+            "qu'elle sauvegarde.");
+
+    std::vector<Entry> files;
     const bool has_settings = ::lstat(settings.c_str(), &info) == 0 && S_ISREG(info.st_mode);
     if (has_settings) files.push_back({kSettings, settings});
     auto pictures = picture_entries(folder);

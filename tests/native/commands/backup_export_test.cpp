@@ -234,6 +234,12 @@ TEST(ExportBackup, AFailedExportLeavesNothingUnderAnyName) {
          "L'export de la sauvegarde a échoué : No such file or directory"},
         {"a target that is a folder", folder.string(),
          "L'export de la sauvegarde a échoué : Is a directory"},
+        {"the database itself", (folder / "data.sqlite").string(),
+         "Choisissez un autre emplacement : la sauvegarde remplacerait les données qu'elle "
+         "sauvegarde."},
+        {"the settings, by another name", (folder / "pictures" / ".." / "settings.json").string(),
+         "Choisissez un autre emplacement : la sauvegarde remplacerait les données qu'elle "
+         "sauvegarde."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
