@@ -7,7 +7,7 @@ import { CONFIG_FILE, SETTINGS_FILE, defaultSettings } from './constants';
 import type { Settings } from './types';
 
 /** The local date as year-month-day, such as "2026-12-15". */
-function dayOf(date: Date): string {
+export function dayOf(date: Date): string {
   const two = (n: number) => String(n).padStart(2, '0');
   return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}`;
 }

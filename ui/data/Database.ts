@@ -53,6 +53,8 @@ const DELETE_CLASSROOM_STUDENT_SKILLS = `DELETE FROM student_skill WHERE student
   WHERE student.classroom = ?1
 )`;
 
+const OPEN_OPTIONS = { disable_foreign_keys: true } as const;
+
 const CLEANED_TABLES = ['student_skill', 'student', 'classroom_skill', 'classroom'] as const;
 
 export class Database {
@@ -92,7 +94,7 @@ export class Database {
     const path = Database.path;
     if (path === undefined) throw new AppError("Le chemin de la base de données n'est pas défini.");
     // SQLite creates the file when it does not exist.
-    const connection = await SqlConnection.open(path, { disable_foreign_keys: true });
+    const connection = await SqlConnection.open(path, OPEN_OPTIONS);
     const database = new Database(connection);
     Database.instance = database;
     await Database.updateDb(database);
@@ -121,6 +123,22 @@ export class Database {
 
   getConnector(): SqlConnection {
     return this.connection;
+  }
+
+  /**
+   * Lets go of the database file, so that a restore can put another file in
+   * its place: the host would otherwise keep writing to the replaced one.
+   * Every call fails until `reconnect`.
+   */
+  async disconnect(): Promise<void> {
+    await this.connection.close();
+  }
+
+  /** Opens the file at the database path again, as the first opening did. */
+  async reconnect(): Promise<void> {
+    if ((await this.connection.connect(OPEN_OPTIONS)) !== true) {
+      throw new Error(`Unable to open database ${this.connection.path}.`);
+    }
   }
 
   private select<T>(query: string, params: SqlValue[] = []): Promise<T[]> {

@@ -1,7 +1,9 @@
 // The start-up sequence and the store actions around the data folder: find
 // or create the data folder, convert the older layouts, create the database
 // when there is none, import the legacy store once and load the settings.
+import { backupDaily } from '../host/commands';
 import { exists, readTextFile, renameFile } from '../host/fs';
+import { log, LOG_LEVELS } from '../host/log';
 import { appConfigDir, join } from '../host/path';
 import { AppError, logFailure, reportLasting } from './AppError';
 import {
@@ -27,6 +29,15 @@ export interface ConfigStore {
 }
 
 const INIT_FAILED = "Impossible d'initialiser la configuration";
+
+// The store's calls are served one at a time, in order: sent at once, the
+// copy of the whole database would hold back the reads that the first page
+// waits for, so it is sent once the start is over.
+export const DAILY_BACKUP_DELAY_MS = 3000;
+
+// Set when this start found a damaged file: the teacher has a message to
+// act upon, and a copy taken now would stand among the backups as a sound one.
+let damageReported = false;
 
 // French quotation marks hold their text with no-break spaces, so that a
 // long path never leaves a mark alone at the end of a line.
@@ -68,6 +79,7 @@ async function readJson(path: string): Promise<JsonRead> {
  */
 async function keepDamagedFile(folder: string, file: string, fault: unknown, consequence: string): Promise<void> {
   logFailure(`${file} in ${folder} is damaged`, fault);
+  damageReported = true;
   let kept: string;
   try {
     kept = await DataFolder.keepDamagedFile(folder, file);
@@ -92,6 +104,7 @@ export async function loadConfig(store: ConfigStore): Promise<void> {
     throw e;
   }
   DataFolder.setDataPath(appDir);
+  damageReported = false;
   let firstRun: boolean;
   try {
     firstRun = await readConfiguration(store, appDir);
@@ -103,6 +116,23 @@ export async function loadConfig(store: ConfigStore): Promise<void> {
   } catch (e) {
     failStartUp(e);
   }
+  if (!damageReported) backUpLater(DataFolder.getDataPath());
+}
+
+/**
+ * Today's copy of the database, if there is none yet, once the start is
+ * over. A backup that fails is logged and never stops the program: the
+ * teacher's work goes on, and tomorrow's start tries again.
+ */
+function backUpLater(folder: string): void {
+  setTimeout(() => {
+    backupDaily(folder).then(
+      (written) => {
+        if (written !== null) void log(LOG_LEVELS.info, `daily backup written: ${written}`).catch(() => {});
+      },
+      (e) => logFailure('daily backup', e),
+    );
+  }, DAILY_BACKUP_DELAY_MS);
 }
 
 // An AppError has logged its own message; any other failure is logged here

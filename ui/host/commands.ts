@@ -49,3 +49,50 @@ export function getAllPictures(picturesPath: string): Promise<string[]> {
 export function printPage(): Promise<boolean> {
   return invoke<boolean>('print_page');
 }
+
+/**
+ * Copies the data folder's "data.sqlite" to "backups/data-YYYY-MM-DD.sqlite"
+ * (today's local date) and keeps the ten newest of these copies. Answers the
+ * name of the file written, or null when there is no database yet or today's
+ * copy is already there. Fails with a French text.
+ */
+export function backupDaily(dataFolder: string): Promise<string | null> {
+  return invoke<string | null>('backup_daily', { dataFolder });
+}
+
+/** Progress of `exportBackup`: entries of the zip written so far, out of `total`. */
+export interface BackupProgress {
+  done: number;
+  total: number;
+}
+
+/** The event that carries `BackupProgress` while an export runs. */
+export const BACKUP_PROGRESS_EVENT = 'backup-progress';
+
+/**
+ * Writes one zip at `target` with the database, the settings and every
+ * picture of the data folder, emitting BACKUP_PROGRESS_EVENT meanwhile.
+ * Fails with a French text; nothing is then left under `target`'s name.
+ */
+export function exportBackup(dataFolder: string, target: string): Promise<boolean> {
+  return invoke<boolean>('export_backup', { dataFolder, target });
+}
+
+/**
+ * Checks that `path` is a backup this program can restore (an exported zip,
+ * or one of the automatic copies of the database), touching nothing. Fails
+ * with a French message that names the problem.
+ */
+export function checkBackup(path: string): Promise<boolean> {
+  return invoke<boolean>('check_backup', { path });
+}
+
+/**
+ * Puts the backup at `path` in place of the data folder's data, the current
+ * "data.sqlite" kept in "backups". The page's connection to the database must
+ * be closed before, and the program relaunched after. Fails with a French
+ * message, the data folder then as it was.
+ */
+export function restoreBackup(path: string, dataFolder: string): Promise<boolean> {
+  return invoke<boolean>('restore_backup', { path, dataFolder });
+}

@@ -16,3 +16,14 @@ export interface OpenDialogOptions {
 export function openDialog(options: OpenDialogOptions): Promise<string | null> {
   return invoke<string | null>('openDialog', { options });
 }
+
+export interface SaveDialogOptions {
+  /** The file name proposed in the chooser. */
+  defaultName?: string;
+  filters?: DialogFilter[];
+}
+
+/** The path where the user chose to save, or null when the user cancels. */
+export function saveDialog(options: SaveDialogOptions): Promise<string | null> {
+  return invoke<string | null>('saveDialog', { options });
+}
