@@ -5,7 +5,7 @@
 // Screenshots of every tab land in TAMAREL_SCREENSHOTS (or the system's
 // temporary folder) for a person to look at.
 import { createHash } from 'node:crypto';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
@@ -13,20 +13,18 @@ import type { Settings } from '@ui/data/types';
 import { writeJpeg } from '../fixtures/pictures';
 import { SMALL_MODEL } from '../fixtures/smallModel';
 import { startCmd } from '../ui/support/cmdTransport';
-import { isRunning, startApp, waitFor, type RunningApp } from './support/app';
-import { click, fill, press, quote } from './support/interact';
+import { startApp, waitFor, type RunningApp } from './support/app';
+import { click, fill, openSettings, press, showTab } from './support/interact';
 import { preparedHome, shot, shown, texts } from './support/page';
+import { relaunchedOn, stopRelaunched } from './support/relaunch';
 
 let app: RunningApp | null = null;
-/** Instances started by a relaunch, which no driver knows of: ended by the test. */
-let relaunched: number[] = [];
 const removeAfter: string[] = [];
 
 afterEach(async () => {
   await app?.stop();
   app = null;
-  for (const pid of relaunched) stopInstance(pid);
-  relaunched = [];
+  stopRelaunched();
   for (const dir of removeAfter.splice(0)) rmSync(dir, { recursive: true, force: true });
 });
 
@@ -36,88 +34,6 @@ const OTHER_FILE_SYSTEM = existsSync('/dev/shm') && statSync('/dev/shm').dev !==
 const sha256 = (text: string) => createHash('sha256').update(text, 'utf8').digest('hex').toUpperCase();
 const readJson = (path: string) => JSON.parse(readFileSync(path, 'utf8'));
 const readSettings = (folder: string): Settings => readJson(join(folder, 'settings.json'));
-
-/** The program's instances whose home is `home`: the relaunched one has no driver to find it by. */
-function instancesIn(home: string): number[] {
-  const found: number[] = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (readFileSync(`/proc/${entry}/comm`, 'utf8').trim() !== 'tamarel') continue;
-      if (readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) found.push(Number(entry));
-    } catch {
-      /* gone meanwhile, or not ours to read */
-    }
-  }
-  return found;
-}
-
-/** Whether the instance `pid` holds the file `path` open (the bridge keeps its database open). */
-function holdsOpen(pid: number, path: string): boolean {
-  try {
-    return readdirSync(`/proc/${pid}/fd`).some((fd) => {
-      try {
-        return readlinkSync(`/proc/${pid}/fd/${fd}`) === path;
-      } catch {
-        return false;
-      }
-    });
-  } catch {
-    return false;
-  }
-}
-
-function stopInstance(pid: number): void {
-  try {
-    process.kill(pid, 'SIGTERM');
-  } catch {
-    /* already gone */
-  }
-}
-
-/**
- * Waits for the running instance to end and a new one to run on the same
- * home with the database of `folder` open; gives the new one's id.
- */
-async function relaunchedOn(a: RunningApp, oldPid: number, folder: string): Promise<number> {
-  await waitFor(() => !isRunning(oldPid), 'the running instance ended');
-  let pid = 0;
-  await waitFor(() => {
-    pid = instancesIn(a.home).find((p) => p !== oldPid) ?? 0;
-    if (pid) relaunched.push(pid);
-    return pid !== 0;
-  }, 'a new instance');
-  relaunched = [...new Set(relaunched)];
-  await waitFor(() => holdsOpen(pid, join(folder, 'data.sqlite')), `the new instance on ${folder}`);
-  return pid;
-}
-
-async function openSettings(a: RunningApp): Promise<void> {
-  for (let attempt = 0; ; attempt++) {
-    await click(a, '.main-menu');
-    try {
-      await click(a, `//div[contains(@class,'menu-entry')][.//div[normalize-space(.)='Paramètres']]`);
-      await shown(a, '.settings-dialog');
-      return;
-    } catch (e) {
-      if (attempt === 2) throw e;
-    }
-  }
-}
-
-/** Turns to the tab `label`, until its panel `panel` shows: a click can be lost. */
-async function showTab(a: RunningApp, label: string, panel: string): Promise<void> {
-  const tab = `//div[contains(@class,'settings-tabs')]//div[contains(@class,'q-tab__label')][normalize-space(.)=${quote(label)}]`;
-  for (let attempt = 0; ; attempt++) {
-    await click(a, tab);
-    try {
-      await waitFor(async () => (await a.browser.$(panel).isExisting()) && a.browser.$(panel).isDisplayed(), panel, 50);
-      return;
-    } catch (e) {
-      if (attempt === 3) throw e;
-    }
-  }
-}
 
 /** "Déplacer les données", up to the question the chosen folder gets. */
 async function askToMove(a: RunningApp): Promise<void> {
@@ -288,7 +204,8 @@ describe('settings', () => {
 
     await relaunchedOn(a, pid, target);
     expect(readJson(join(old, 'config.json'))).toEqual({ dataPath: target });
-    expect(readdirSync(target).sort()).toEqual(['data.sqlite', 'pictures', 'settings.json']);
+    // The new start's daily copy of the database may be in "backups" already.
+    expect(readdirSync(target).filter((n) => n !== 'backups').sort()).toEqual(['data.sqlite', 'pictures', 'settings.json']);
     expect(readdirSync(join(target, 'pictures'))).toEqual(['dessin.jpg']);
     for (const entry of ['data.sqlite', 'pictures', 'settings.json']) expect(existsSync(join(old, entry))).toBe(false);
 

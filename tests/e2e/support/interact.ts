@@ -2,6 +2,7 @@
 // WebKitWebDriver now and then drops a key or a click on a loaded machine:
 // each helper checks that what it did took hold and does it again if not.
 import { waitFor, type RunningApp } from './app';
+import { shown } from './page';
 
 /** `text` as an XPath string literal. */
 export const quote = (text: string) => (text.includes("'") ? `"${text}"` : `'${text}'`);
@@ -122,4 +123,32 @@ export async function openPupil(a: RunningApp, name: string): Promise<void> {
     async () => (await a.browser.execute(() => (document.querySelector('.student-name') as HTMLElement | null)?.innerText.trim())) === name,
     `the page of ${name}`,
   );
+}
+
+/** Opens the settings dialog from the main menu, again if a click was lost. */
+export async function openSettings(a: RunningApp): Promise<void> {
+  for (let attempt = 0; ; attempt++) {
+    await click(a, '.main-menu');
+    try {
+      await click(a, `//div[contains(@class,'menu-entry')][.//div[normalize-space(.)='Paramètres']]`);
+      await shown(a, '.settings-dialog');
+      return;
+    } catch (e) {
+      if (attempt === 2) throw e;
+    }
+  }
+}
+
+/** Turns to the settings tab `label`, until its panel `panel` shows: a click can be lost. */
+export async function showTab(a: RunningApp, label: string, panel: string): Promise<void> {
+  const tab = `//div[contains(@class,'settings-tabs')]//div[contains(@class,'q-tab__label')][normalize-space(.)=${quote(label)}]`;
+  for (let attempt = 0; ; attempt++) {
+    await click(a, tab);
+    try {
+      await waitFor(async () => (await a.browser.$(panel).isExisting()) && a.browser.$(panel).isDisplayed(), panel, 50);
+      return;
+    } catch (e) {
+      if (attempt === 3) throw e;
+    }
+  }
 }

@@ -396,6 +396,53 @@ describe('a damaged data.sqlite', () => {
   });
 });
 
+describe('the daily backup', () => {
+  /** A start whose `backup_daily` calls the test answers; `answer` gives each call's outcome. */
+  async function startAnswering(answer: () => Promise<unknown>, previous?: { configHome: string }) {
+    vi.useFakeTimers({ toFake: ['setTimeout'] });
+    onTestFinished(() => {
+      vi.useRealTimers();
+    });
+    const run = await start(previous);
+    const asked: unknown[] = [];
+    const invoke = run.cmd.invoke.bind(run.cmd);
+    run.cmd.invoke = (cmd, argsJson) => {
+      if (cmd !== 'backup_daily') return invoke(cmd, argsJson);
+      asked.push(JSON.parse(argsJson));
+      return answer();
+    };
+    return { ...run, asked };
+  }
+
+  test('asked once the start is over, for the data folder; a failure is logged and never shown', async () => {
+    const run = await startAnswering(() => Promise.reject('La sauvegarde automatique a échoué : No space left on device'));
+    await run.load();
+    expect(run.asked).toEqual([]);
+    await vi.advanceTimersByTimeAsync(run.config.DAILY_BACKUP_DELAY_MS);
+    expect(run.asked).toEqual([{ dataFolder: run.appDir }]);
+    await expectLogged(run.cmd, 'daily backup: ', 'La sauvegarde automatique a échoué : No space left on device');
+    expect(shownMessages(run.cmd)).toEqual([]);
+    expect(lastingMessages(run.cmd)).toEqual([]);
+    // The program goes on with its data.
+    await (await run.Database.get()).createClassroom('Petits', 2026, { title: 'Modèle', skills: [] });
+    expect(await run.classroomNames()).toEqual(['Petits']);
+  });
+
+  test.each([
+    ['a damaged settings.json was kept aside', (run: { appDir: string }) => writeFileSync(join(run.appDir, 'settings.json'), '{"cut')],
+    ['the start failed', (run: { appDir: string }) => writeFileSync(join(run.appDir, 'data.sqlite'), 'pas une base'.repeat(400))],
+  ])('none when %s', async (_name, damage) => {
+    const first = await start();
+    await first.load();
+    await first.cmd.close();
+    const run = await startAnswering(() => Promise.resolve('data-2026-12-15.sqlite'), first);
+    damage(run);
+    await run.load().catch(() => {});
+    await vi.advanceTimersByTimeAsync(run.config.DAILY_BACKUP_DELAY_MS * 2);
+    expect(run.asked).toEqual([]);
+  });
+});
+
 describe('the data folder actions', () => {
   test('updateDataPath points config.json at the new folder while the running one stays in use', async () => {
     const run = await start();

@@ -15,6 +15,7 @@ import { BusEvent, useEventBus } from '@ui/state/bus';
 import SettingsDialog from '@ui/views/settings/SettingsDialog.vue';
 import { writeJpeg } from '../../../fixtures/pictures';
 import { SMALL_MODEL } from '../../../fixtures/smallModel';
+import { deferred } from '../../support/deferred';
 import { click, errorsFromNow, pageText, type, useViewsFixture, until, withText, type MountedView } from '../../support/viewsFixture';
 
 vi.mock('quasar', () => import('../../support/quasarClient'));
@@ -54,7 +55,10 @@ function standIn(answers: Record<string, (args: Record<string, unknown>) => unkn
     if (cmd in answers) return answers[cmd](parsed);
     return invoke(cmd, args);
   });
-  return (cmd: string) => asked.filter((a) => a.cmd === cmd).map((a) => a.args);
+  const argsOf = (cmd: string) => asked.filter((a) => a.cmd === cmd).map((a) => a.args);
+  /** The names of the commands sent, in order, among `cmds`. */
+  const order = (...cmds: string[]) => asked.map((a) => a.cmd).filter((c) => cmds.includes(c));
+  return Object.assign(argsOf, { order });
 }
 
 /** The errors shown since the case began. */
@@ -311,5 +315,162 @@ describe('the data folder', () => {
     await until(() => expect(asked('relaunch')).toHaveLength(1));
     expect(asked('move_data')).toEqual([{ srcFolder: dataPath, targetFolder: target }]);
     expect(await config()).toEqual({ dataPath: target });
+  });
+});
+
+describe('backups', () => {
+  const CLOSE = 'plugin:sqlite-store|close';
+  const OPEN = 'plugin:sqlite-store|open';
+  const today = () => {
+    const now = new Date();
+    const two = (n: number) => String(n).padStart(2, '0');
+    return `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
+  };
+  const disabled = (selector: string) => document.querySelector(selector)?.hasAttribute('disabled') ?? false;
+  const bar = () => document.querySelector('.backup-progress');
+  const messages = (view: MountedView) => view.notifications().map((n) => [n.message, n.color]);
+
+  async function openAdvanced(): Promise<MountedView> {
+    const view = await open();
+    await showTab('Avancée');
+    return view;
+  }
+
+  test('export: the chooser proposes the day\'s name; a cancel does nothing', async () => {
+    const asked = standIn({ saveDialog: () => null, export_backup: () => true });
+    const view = await openAdvanced();
+    click('.export-backup');
+    await until(() =>
+      expect(asked('saveDialog')).toEqual([
+        { options: { defaultName: `Tamarel-sauvegarde-${today()}.zip`, filters: [{ name: 'Sauvegarde de Tamarel', extensions: ['zip'] }] } },
+      ]),
+    );
+    await fx().host.idle();
+    await flushPromises();
+    expect(asked('export_backup')).toEqual([]);
+    expect(bar()).toBeNull();
+    expect(view.notifications()).toEqual([]);
+  });
+
+  test('export: the bar follows "backup-progress", the other actions wait, then "Sauvegarde exportée."', async () => {
+    const answer = deferred<boolean>();
+    const asked = standIn({ saveDialog: () => '/tmp/classe.zip', export_backup: () => answer.promise });
+    const view = await openAdvanced();
+    click('.export-backup');
+    await until(() => expect(asked('export_backup')).toEqual([{ dataFolder: view.store.dataPath, target: '/tmp/classe.zip' }]));
+    // Listening began before the export was asked for.
+    expect(asked.order('listen', 'export_backup')).toEqual(['listen', 'export_backup']);
+    await until(() => expect(pageText()).toContain('Export de la sauvegarde en cours…'));
+    expect(bar()?.getAttribute('aria-valuenow')).toBeNull();
+    for (const selector of ['.move-data', '.show-data-folder', '.restore-backup', '.settings-save', '.settings-cancel']) {
+      expect(disabled(selector), selector).toBe(true);
+    }
+    expect(document.querySelector('.settings-dialog .dialog-close')).toBeNull();
+
+    fx().host.events.send('backup-progress', { done: 3, total: 12 });
+    await until(() => expect(bar()?.getAttribute('aria-valuenow')).toBe('0.25'));
+    fx().host.events.send('backup-progress', { done: 12, total: 12 });
+    await until(() => expect(bar()?.getAttribute('aria-valuenow')).toBe('1'));
+
+    answer.resolve(true);
+    await until(() => expect(messages(view)).toEqual([['Sauvegarde exportée.', 'secondary']]));
+    expect(bar()).toBeNull();
+    expect(disabled('.move-data')).toBe(false);
+    expect(fx().host.events.listening('backup-progress')).toBe(false);
+    expect(dialogOpen()).toBe(true);
+  });
+
+  test('export: a failure shows its message, and the panel is usable again', async () => {
+    standIn({ saveDialog: () => '/tmp/classe.zip', export_backup: () => Promise.reject("Espace disque insuffisant : la sauvegarde n'a pas été écrite.") });
+    const view = await openAdvanced();
+    click('.export-backup');
+    await until(() => expect(messages(view)).toEqual([["Espace disque insuffisant : la sauvegarde n'a pas été écrite.", 'negative']]));
+    expect(bar()).toBeNull();
+    expect(disabled('.export-backup')).toBe(false);
+    expect(fx().host.events.listening('backup-progress')).toBe(false);
+  });
+
+  test.each([
+    { name: 'a cancelled chooser does nothing', chosen: null, check: () => true, shown: [] as unknown[][] },
+    {
+      name: 'a file that fails the check shows its message, and the database stays open',
+      chosen: '/tmp/autre.zip',
+      check: () => Promise.reject("Ce fichier n'est pas une sauvegarde de Tamarel."),
+      shown: [["Ce fichier n'est pas une sauvegarde de Tamarel.", 'negative']],
+    },
+  ])('restore: $name', async ({ chosen, check, shown }) => {
+    const asked = standIn({ openDialog: () => chosen, check_backup: check, restore_backup: () => true, relaunch: () => null });
+    const view = await openAdvanced();
+    click('.restore-backup');
+    await until(() =>
+      expect(asked('openDialog')).toEqual([
+        { options: { multiple: false, filters: [{ name: 'Sauvegardes de Tamarel', extensions: ['zip', 'sqlite'] }] } },
+      ]),
+    );
+    await fx().host.idle();
+    await until(() => expect(messages(view)).toEqual(shown));
+    expect(asked('check_backup')).toEqual(chosen === null ? [] : [{ path: chosen }]);
+    expect(document.querySelector('.confirm-dialog')).toBeNull();
+    expect(asked.order(CLOSE, 'restore_backup', 'relaunch')).toEqual([]);
+    expect(disabled('.restore-backup')).toBe(false);
+    expect(await fx().database.getClassrooms()).toEqual([]);
+  });
+
+  test('restore: checked, asked, "Annuler" keeps everything; "Restaurer" closes the database, restores, then relaunches', async () => {
+    const checked = deferred<boolean>();
+    const restored = deferred<boolean>();
+    const asked = standIn({
+      openDialog: () => '/tmp/classe.zip',
+      check_backup: () => checked.promise,
+      restore_backup: () => restored.promise,
+      relaunch: () => new Promise(() => {}),
+    });
+    const view = await openAdvanced();
+    click('.restore-backup');
+    await until(() => expect(pageText()).toContain('Vérification de la sauvegarde en cours…'));
+    expect(disabled('.export-backup')).toBe(true);
+    checked.resolve(true);
+    await until(() => expect(document.querySelector('.confirm-dialog')).not.toBeNull());
+    expect(document.querySelector('.confirm-content')?.textContent).toBe(
+      'Restaurer cette sauvegarde ? Les données actuelles seront conservées dans le dossier backups.',
+    );
+    expect([...document.querySelectorAll('.confirm-dialog .q-btn')].map((b) => b.textContent?.trim())).toEqual(['Annuler', 'Restaurer']);
+    click('.confirm-cancel');
+    await until(() => expect(document.querySelector('.confirm-dialog')).toBeNull());
+    expect(asked.order(CLOSE, 'restore_backup')).toEqual([]);
+
+    click('.restore-backup');
+    await until(() => expect(document.querySelector('.confirm-valid')).not.toBeNull());
+    click('.confirm-valid');
+    await until(() => expect(asked('restore_backup')).toEqual([{ path: '/tmp/classe.zip', dataFolder: view.store.dataPath }]));
+    expect(asked.order(CLOSE, 'restore_backup', 'relaunch')).toEqual([CLOSE, 'restore_backup']);
+    await until(() => expect(pageText()).toContain('Restauration de la sauvegarde en cours…'));
+    expect(document.querySelector('.settings-dialog .dialog-close')).toBeNull();
+    restored.resolve(true);
+    await until(() => expect(asked('relaunch')).toHaveLength(1));
+    expect(asked.order(CLOSE, 'restore_backup', 'relaunch', OPEN)).toEqual([CLOSE, 'restore_backup', 'relaunch']);
+    expect(view.notifications()).toEqual([]);
+    // The stood-in relaunch never ends this run: the next case needs the database.
+    await fx().database.reconnect();
+  });
+
+  test('restore: a failure shows its message and the same database is opened again', async () => {
+    const classroom = await fx().database.createClassroom('Les Moyens', 2026, SMALL_MODEL);
+    const asked = standIn({
+      openDialog: () => '/tmp/classe.zip',
+      check_backup: () => true,
+      restore_backup: () => Promise.reject('La sauvegarde est incomplète ou endommagée.'),
+      relaunch: () => null,
+    });
+    const view = await openAdvanced();
+    click('.restore-backup');
+    await until(() => expect(document.querySelector('.confirm-valid')).not.toBeNull());
+    click('.confirm-valid');
+    await until(() => expect(messages(view)).toEqual([['La sauvegarde est incomplète ou endommagée.', 'negative']]));
+    await until(() => expect(asked.order(CLOSE, 'restore_backup', OPEN)).toEqual([CLOSE, 'restore_backup', OPEN]));
+    expect(asked('relaunch')).toEqual([]);
+    await until(() => expect(disabled('.restore-backup')).toBe(false));
+    expect((await fx().database.getClassrooms()).map((c) => c.id)).toEqual([classroom]);
+    expect(dialogOpen()).toBe(true);
   });
 });

@@ -1,0 +1,261 @@
+// The backups in the real program: the daily copy of the database written
+// by a start, "Exporter une sauvegarde" to one zip, a classroom deleted, and
+// "Restaurer une sauvegarde" bringing everything back after the relaunch;
+// then a damaged zip refused with its message and nothing changed.
+// Screenshots of the panel, the progress and the question land in
+// TAMAREL_SCREENSHOTS (or the system's temporary folder).
+import { createHash } from 'node:crypto';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterEach, describe, expect, it } from 'vitest';
+import { dayOf } from '@ui/data/DataFolder';
+import type { Settings } from '@ui/data/types';
+import { jpegBytes } from '../fixtures/pictures';
+import { SMALL_MODEL } from '../fixtures/smallModel';
+import { startCmd } from '../ui/support/cmdTransport';
+import { isRunning, startApp, waitFor, type RunningApp } from './support/app';
+import { click, fill, openSettings, press, showTab } from './support/interact';
+import { openProgramDatabase, preparedHome, shot, shown, texts, type ProgramDatabase } from './support/page';
+import { instancesIn, relaunchedOn, stopRelaunched } from './support/relaunch';
+
+let app: RunningApp | null = null;
+let reader: ProgramDatabase | null = null;
+const removeAfter: string[] = [];
+
+afterEach(async () => {
+  await app?.stop();
+  app = null;
+  await reader?.close();
+  reader = null;
+  stopRelaunched();
+  for (const dir of removeAfter.splice(0)) rmSync(dir, { recursive: true, force: true });
+});
+
+// Enough picture bytes that the export lasts long enough to be seen.
+const PICTURES = 160;
+const PICTURE = jpegBytes(1400, 1000);
+
+const sha = (path: string) => createHash('sha256').update(readFileSync(path)).digest('hex');
+const today = () => dayOf(new Date());
+
+/** Every picture file of the folder with its digest. */
+function pictures(folder: string): Record<string, string> {
+  const dir = join(folder, 'pictures');
+  return Object.fromEntries(readdirSync(dir).sort().map((name) => [name, sha(join(dir, name))]));
+}
+
+/** Everything the teacher recorded, read from the database as rows. */
+async function recorded(db: ProgramDatabase) {
+  return {
+    classrooms: await db.select('SELECT * FROM classroom ORDER BY id'),
+    classroomSkills: await db.select('SELECT * FROM classroom_skill ORDER BY id'),
+    students: await db.select('SELECT * FROM student ORDER BY id'),
+    results: await db.select('SELECT * FROM student_skill ORDER BY student, id'),
+  };
+}
+
+/** Two classrooms of one pupil each, a validated result with its picture in each, many more pictures, a school name. */
+async function filledHome(): Promise<string> {
+  return preparedHome(async ({ Database, DataFolder, defaultSettings }) => {
+    const db = await Database.get();
+    const folder = DataFolder.getDataPath();
+    const pupils: [string, string, string][] = [
+      ['Les Lilas', 'Zoé', 'dessin-zoe.jpg'],
+      ['Les Tulipes', 'Léa', 'dessin-lea.jpg'],
+    ];
+    for (const [classroomName, pupilName, picture] of pupils) {
+      const classroom = await db.createClassroom(classroomName, 2026, SMALL_MODEL);
+      const pupil = await db.createStudent(classroom, pupilName);
+      const skill = (await db.getStudentSkillsTree(pupil))[0].skills![0].skills![0].id;
+      writeFileSync(join(folder, 'pictures', picture), PICTURE);
+      await db.updateStudentSkillOptions(pupil, skill, {
+        comment: `Bravo ${pupilName}`,
+        obtainingMonth: 'Mars',
+        valid: true,
+        picture: `pictures/${picture}`,
+      });
+    }
+    for (let i = 0; i < PICTURES; i++) writeFileSync(join(folder, 'pictures', `photo-${String(i).padStart(3, '0')}.jpg`), PICTURE);
+    await DataFolder.saveSettingsFile(folder, { ...defaultSettings(), schoolName: 'École des Lilas' } as Settings);
+  });
+}
+
+const notifications = (a: RunningApp) => texts(a, '.q-notification__message');
+const classroomTabs = (a: RunningApp) => texts(a, '.classroom-tabs .q-tab');
+
+async function openAdvanced(a: RunningApp): Promise<void> {
+  await openSettings(a);
+  await showTab(a, 'Avancée', '.settings-advanced');
+}
+
+/** Stops the instance a relaunch started and starts one under the driver on the same home. */
+async function startDrivenAgain(home: string, env: Record<string, string>): Promise<RunningApp> {
+  stopRelaunched();
+  await waitFor(() => instancesIn(home).every((pid) => !isRunning(pid)), 'the relaunched instance ended');
+  return startApp(env, home);
+}
+
+describe('backups', () => {
+  it('a start copies the database; export, a classroom deleted, a picture lost, the settings changed: the restore brings all back', async () => {
+    const home = await filledHome();
+    const out = mkdtempSync(join(tmpdir(), 'tamarel-export-'));
+    removeAfter.push(out, home);
+    const zip = join(out, `Tamarel-sauvegarde-${today()}.zip`);
+    app = await startApp({ TAMAREL_DIALOG_ANSWER: zip }, home);
+    const a = app;
+    const folder = a.configDir;
+    await waitFor(async () => (await classroomTabs(a)).length === 2, 'the classroom tabs');
+
+    // The start's copy of the database, a sound one.
+    const daily = join(folder, 'backups', `data-${today()}.sqlite`);
+    await waitFor(() => existsSync(daily), 'the daily copy of the database');
+    const cmd = startCmd({ HOME: home });
+    try {
+      (await import('@ui/host/transport')).setTransport(cmd);
+      const { SqlConnection } = await import('@ui/data/SqlConnection');
+      const copy = await SqlConnection.open(daily);
+      expect(await copy.select('SELECT name FROM classroom ORDER BY name')).toEqual([{ name: 'Les Lilas' }, { name: 'Les Tulipes' }]);
+    } finally {
+      await cmd.close();
+    }
+
+    reader = await openProgramDatabase(a);
+    const before = await recorded(reader);
+    expect(before.classrooms).toHaveLength(2);
+    const picturesBefore = pictures(folder);
+    expect(Object.keys(picturesBefore)).toHaveLength(PICTURES + 2);
+    const settingsBefore = readFileSync(join(folder, 'settings.json'), 'utf8');
+
+    await openAdvanced(a);
+    await shot(a, 'backup-panel.png');
+    expect(await texts(a, '.settings-advanced .q-btn .block')).toEqual([
+      'DÉPLACER LES DONNÉES',
+      'OUVRIR LE RÉPERTOIRE DES DONNÉES',
+      'EXPORTER UNE SAUVEGARDE',
+      'RESTAURER UNE SAUVEGARDE',
+    ]);
+
+    // The export, its progress caught on the way when the machine lets it be seen.
+    await click(a, '.export-backup');
+    let progressSeen = false;
+    await waitFor(async () => {
+      const state = await a.browser.execute(() => ({
+        value: document.querySelector('.backup-progress')?.getAttribute('aria-valuenow') ?? null,
+        moveDisabled: document.querySelector('.move-data')?.hasAttribute('disabled') ?? false,
+      }));
+      if (state.value !== null && Number(state.value) > 0 && Number(state.value) < 1 && !progressSeen) {
+        progressSeen = true;
+        expect(state.moveDisabled).toBe(true);
+        expect(await texts(a, '.backup-caption')).toEqual(['Export de la sauvegarde en cours…']);
+        await shot(a, 'backup-progress.png');
+      }
+      return (await notifications(a)).includes('Sauvegarde exportée.');
+    }, 'the export done');
+    if (!progressSeen) console.warn('backup.test: the export ended before its progress could be photographed');
+    expect(existsSync(zip)).toBe(true);
+    expect(readdirSync(out)).toEqual([`Tamarel-sauvegarde-${today()}.zip`]);
+    await waitFor(async () => (await a.browser.$('.backup-progress').isExisting()) === false, 'the progress gone');
+
+    // A change of the settings, a lost picture, a deleted classroom.
+    await showTab(a, 'École', '.settings-school');
+    await fill(a, "Nom de l'école", 'École du Parc');
+    await click(a, '.settings-save');
+    await waitFor(() => JSON.parse(readFileSync(join(folder, 'settings.json'), 'utf8')).schoolName === 'École du Parc', 'the settings saved');
+    unlinkSync(join(folder, 'pictures', 'dessin-lea.jpg'));
+    await waitFor(async () => (await texts(a, '.classroom-name')).length === 1, 'a classroom page');
+    const deleted = (await texts(a, '.classroom-name'))[0];
+    await press(a, 'Supprimer la classe');
+    await press(a, 'Confirmer', "//*[contains(@class,'confirm-dialog')]");
+    await waitFor(async () => (await reader!.select('SELECT name FROM classroom')).length === 1, 'the classroom deleted');
+    const afterDelete = await recorded(reader);
+    expect(afterDelete.classrooms.map((c) => c.name)).not.toContain(deleted);
+
+    // The restore: checked, asked, then the program starts again on the backup.
+    await openAdvanced(a);
+    await click(a, '.restore-backup');
+    await shown(a, '.confirm-dialog');
+    expect(await texts(a, '.confirm-content')).toEqual([
+      'Restaurer cette sauvegarde ? Les données actuelles seront conservées dans le dossier backups.',
+    ]);
+    expect(await texts(a, '.confirm-dialog .q-btn')).toEqual(['ANNULER', 'RESTAURER']);
+    await shot(a, 'backup-restore-question.png');
+    await reader.close();
+    reader = null;
+    const pid = a.pid()!;
+    await press(a, 'Restaurer', "//div[contains(@class,'confirm-dialog')]");
+    await relaunchedOn(a, pid, folder);
+
+    // In the files: the recorded data, the lost picture, the settings of the day of the export.
+    reader = await openProgramDatabase(a);
+    expect(await recorded(reader)).toEqual(before);
+    expect(pictures(folder)).toEqual(picturesBefore);
+    expect(readFileSync(join(folder, 'settings.json'), 'utf8')).toBe(settingsBefore);
+    // What was there before the restore is kept in "backups".
+    const kept = readdirSync(join(folder, 'backups'));
+    const keptData = kept.filter((n) => /^data-avant-restauration-.*\.sqlite$/.test(n));
+    expect(keptData).toHaveLength(1);
+    expect(kept.filter((n) => /^settings-avant-restauration-.*\.json$/.test(n))).toHaveLength(1);
+    const keptReader = startCmd({ HOME: home });
+    try {
+      (await import('@ui/host/transport')).setTransport(keptReader);
+      const { SqlConnection } = await import('@ui/data/SqlConnection');
+      const previous = await SqlConnection.open(join(folder, 'backups', keptData[0]));
+      expect(await previous.select('SELECT * FROM classroom ORDER BY id')).toEqual(afterDelete.classrooms);
+    } finally {
+      await keptReader.close();
+    }
+    await reader.close();
+    reader = null;
+
+    // On screen, in the program started again under the driver.
+    app = await startDrivenAgain(home, {});
+    const b = app;
+    await waitFor(async () => (await classroomTabs(b)).length === 2, 'both classrooms shown');
+    expect((await classroomTabs(b)).sort()).toEqual(['Les Lilas', 'Les Tulipes']);
+    await openSettings(b);
+    await showTab(b, 'École', '.settings-school');
+    expect(await b.browser.execute(() => document.querySelector<HTMLTextAreaElement>('.school-name textarea')?.value)).toBe('École des Lilas');
+  }, 600000);
+
+  it('a damaged zip is refused with its message: no question, no relaunch, the data folder as it was', async () => {
+    const home = await filledHome();
+    const out = mkdtempSync(join(tmpdir(), 'tamarel-damaged-'));
+    removeAfter.push(out, home);
+    const zip = join(out, 'sauvegarde.zip');
+    // A sound export, then cut short, as a copy interrupted on a USB stick leaves it.
+    const cmd = startCmd({ HOME: home, XDG_CONFIG_HOME: join(home, 'config'), XDG_DATA_HOME: join(home, 'data') });
+    try {
+      expect(await cmd.call('export_backup', { dataFolder: join(home, 'config', 'fr.tamarel-app'), target: zip })).toBe(true);
+    } finally {
+      await cmd.close();
+    }
+    const bytes = readFileSync(zip);
+    writeFileSync(zip, bytes.subarray(0, Math.floor(bytes.length * 0.6)));
+
+    app = await startApp({ TAMAREL_DIALOG_ANSWER: zip }, home);
+    const a = app;
+    const folder = a.configDir;
+    await waitFor(async () => (await classroomTabs(a)).length === 2, 'the classroom tabs');
+    // The daily copy is written a moment after the start: the folder is taken as it is once it is there.
+    await waitFor(() => existsSync(join(folder, 'backups', `data-${today()}.sqlite`)), 'the daily copy of the database');
+    const data = sha(join(folder, 'data.sqlite'));
+    const picturesBefore = pictures(folder);
+    const entries = readdirSync(folder).sort();
+    const pid = a.pid()!;
+
+    await openAdvanced(a);
+    await click(a, '.restore-backup');
+    await waitFor(async () => (await notifications(a)).length > 0, 'the message');
+    expect(await notifications(a)).toEqual(['La sauvegarde est incomplète ou endommagée.']);
+    await shot(a, 'backup-restore-damaged.png');
+    expect(await a.browser.$('.confirm-dialog').isExisting()).toBe(false);
+    expect(isRunning(pid)).toBe(true);
+    expect(sha(join(folder, 'data.sqlite'))).toBe(data);
+    expect(pictures(folder)).toEqual(picturesBefore);
+    expect(readdirSync(folder).sort()).toEqual(entries);
+    // Still at work on its data.
+    await press(a, 'Annuler', "//div[contains(@class,'settings-dialog')]");
+    await waitFor(async () => (await texts(a, '.classroom-name')).length === 1, 'a classroom page');
+  }, 300000);
+});

@@ -1,0 +1,69 @@
+// The program started again by itself (a data move, a restore): the new
+// instance has no driver to find it by, so it is found by its home and
+// ended by the test.
+import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
+import { join } from 'node:path';
+import { isRunning, waitFor, type RunningApp } from './app';
+
+/** Instances started by a relaunch since the last `stopRelaunched`. */
+const relaunched = new Set<number>();
+
+/** The program's instances whose home is `home`. */
+export function instancesIn(home: string): number[] {
+  const found: number[] = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readFileSync(`/proc/${entry}/comm`, 'utf8').trim() !== 'tamarel') continue;
+      if (readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) found.push(Number(entry));
+    } catch {
+      /* gone meanwhile, or not ours to read */
+    }
+  }
+  return found;
+}
+
+/** Whether the instance `pid` holds the file `path` open (the bridge keeps its database open). */
+export function holdsOpen(pid: number, path: string): boolean {
+  try {
+    return readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try {
+        return readlinkSync(`/proc/${pid}/fd/${fd}`) === path;
+      } catch {
+        return false;
+      }
+    });
+  } catch {
+    return false;
+  }
+}
+
+function stopInstance(pid: number): void {
+  try {
+    process.kill(pid, 'SIGTERM');
+  } catch {
+    /* already gone */
+  }
+}
+
+/** Ends every instance that a relaunch started; for the tests' clean-up. */
+export function stopRelaunched(): void {
+  for (const pid of relaunched) stopInstance(pid);
+  relaunched.clear();
+}
+
+/**
+ * Waits for the running instance to end and a new one to run on the same
+ * home with the database of `folder` open; gives the new one's id.
+ */
+export async function relaunchedOn(a: RunningApp, oldPid: number, folder: string): Promise<number> {
+  await waitFor(() => !isRunning(oldPid), 'the running instance ended');
+  let pid = 0;
+  await waitFor(() => {
+    pid = instancesIn(a.home).find((p) => p !== oldPid) ?? 0;
+    if (pid) relaunched.add(pid);
+    return pid !== 0;
+  }, 'a new instance');
+  await waitFor(() => holdsOpen(pid, join(folder, 'data.sqlite')), `the new instance on ${folder}`);
+  return pid;
+}
