@@ -15,8 +15,8 @@ import { jpegBytes } from '../fixtures/pictures';
 import { SMALL_MODEL } from '../fixtures/smallModel';
 import { startCmd } from '../ui/support/cmdTransport';
 import { isRunning, startApp, waitFor, type RunningApp } from './support/app';
-import { click, fill, openSettings, press, showTab } from './support/interact';
-import { openProgramDatabase, preparedHome, shot, shown, texts, type ProgramDatabase } from './support/page';
+import { answerConfirmation, clickUntil, fill, openSettings, pressUntil, showTab } from './support/interact';
+import { openProgramDatabase, preparedHome, shot, texts, type ProgramDatabase } from './support/page';
 import { instancesIn, relaunchedOn, stopRelaunched } from './support/relaunch';
 
 let app: RunningApp | null = null;
@@ -82,6 +82,7 @@ async function filledHome(): Promise<string> {
 }
 
 const notifications = (a: RunningApp) => texts(a, '.q-notification__message');
+const exists = (a: RunningApp, selector: string) => a.browser.$(selector).isExisting();
 const classroomTabs = (a: RunningApp) => texts(a, '.classroom-tabs .q-tab');
 
 async function openAdvanced(a: RunningApp): Promise<void> {
@@ -137,7 +138,8 @@ describe('backups', () => {
     ]);
 
     // The export, its progress caught on the way when the machine lets it be seen.
-    await click(a, '.export-backup');
+    const exported = async () => (await notifications(a)).includes('Sauvegarde exportée.');
+    await clickUntil(a, '.export-backup', async () => (await exists(a, '.backup-work')) || exported(), 'the export under way');
     let progressSeen = false;
     await waitFor(async () => {
       const state = await a.browser.execute(() => ({
@@ -150,31 +152,30 @@ describe('backups', () => {
         expect(await texts(a, '.backup-caption')).toEqual(['Export de la sauvegarde en cours…']);
         await shot(a, 'backup-progress.png');
       }
-      return (await notifications(a)).includes('Sauvegarde exportée.');
+      return exported();
     }, 'the export done');
     if (!progressSeen) console.warn('backup.test: the export ended before its progress could be photographed');
     expect(existsSync(zip)).toBe(true);
     expect(readdirSync(out)).toEqual([`Tamarel-sauvegarde-${today()}.zip`]);
-    await waitFor(async () => (await a.browser.$('.backup-progress').isExisting()) === false, 'the progress gone');
+    await waitFor(async () => !(await exists(a, '.backup-progress')), 'the progress gone');
 
     // A change of the settings, a lost picture, a deleted classroom.
     await showTab(a, 'École', '.settings-school');
     await fill(a, "Nom de l'école", 'École du Parc');
-    await click(a, '.settings-save');
+    await clickUntil(a, '.settings-save', async () => !(await exists(a, '.settings-dialog')), 'the dialog saved');
     await waitFor(() => JSON.parse(readFileSync(join(folder, 'settings.json'), 'utf8')).schoolName === 'École du Parc', 'the settings saved');
     unlinkSync(join(folder, 'pictures', 'dessin-lea.jpg'));
     await waitFor(async () => (await texts(a, '.classroom-name')).length === 1, 'a classroom page');
     const deleted = (await texts(a, '.classroom-name'))[0];
-    await press(a, 'Supprimer la classe');
-    await press(a, 'Confirmer', "//*[contains(@class,'confirm-dialog')]");
+    await pressUntil(a, 'Supprimer la classe', () => exists(a, '.confirm-dialog'), 'the question');
+    await answerConfirmation(a, 'Confirmer');
     await waitFor(async () => (await reader!.select('SELECT name FROM classroom')).length === 1, 'the classroom deleted');
     const afterDelete = await recorded(reader);
     expect(afterDelete.classrooms.map((c) => c.name)).not.toContain(deleted);
 
     // The restore: checked, asked, then the program starts again on the backup.
     await openAdvanced(a);
-    await click(a, '.restore-backup');
-    await shown(a, '.confirm-dialog');
+    await clickUntil(a, '.restore-backup', () => exists(a, '.confirm-dialog'), 'the question');
     expect(await texts(a, '.confirm-content')).toEqual([
       'Restaurer cette sauvegarde ? Les données actuelles seront conservées dans le dossier backups.',
     ]);
@@ -183,7 +184,7 @@ describe('backups', () => {
     await reader.close();
     reader = null;
     const pid = a.pid()!;
-    await press(a, 'Restaurer', "//div[contains(@class,'confirm-dialog')]");
+    await answerConfirmation(a, 'Restaurer');
     await relaunchedOn(a, pid, folder);
 
     // In the files: the recorded data, the lost picture, the settings of the day of the export.
@@ -245,17 +246,16 @@ describe('backups', () => {
     const pid = a.pid()!;
 
     await openAdvanced(a);
-    await click(a, '.restore-backup');
-    await waitFor(async () => (await notifications(a)).length > 0, 'the message');
+    await clickUntil(a, '.restore-backup', async () => (await notifications(a)).length > 0, 'the message');
     expect(await notifications(a)).toEqual(['La sauvegarde est incomplète ou endommagée.']);
     await shot(a, 'backup-restore-damaged.png');
-    expect(await a.browser.$('.confirm-dialog').isExisting()).toBe(false);
+    expect(await exists(a, '.confirm-dialog')).toBe(false);
     expect(isRunning(pid)).toBe(true);
     expect(sha(join(folder, 'data.sqlite'))).toBe(data);
     expect(pictures(folder)).toEqual(picturesBefore);
     expect(readdirSync(folder).sort()).toEqual(entries);
     // Still at work on its data.
-    await press(a, 'Annuler', "//div[contains(@class,'settings-dialog')]");
-    await waitFor(async () => (await texts(a, '.classroom-name')).length === 1, 'a classroom page');
+    await pressUntil(a, 'Annuler', async () => !(await exists(a, '.settings-dialog')), 'the dialog closed', "//div[contains(@class,'settings-dialog')]");
+    expect(await texts(a, '.classroom-name')).toHaveLength(1);
   }, 300000);
 });

@@ -14,7 +14,7 @@ import { writeJpeg } from '../fixtures/pictures';
 import { SMALL_MODEL } from '../fixtures/smallModel';
 import { startCmd } from '../ui/support/cmdTransport';
 import { startApp, waitFor, type RunningApp } from './support/app';
-import { click, fill, openSettings, press, showTab } from './support/interact';
+import { answerConfirmation, click, fill, openSettings, press, showTab } from './support/interact';
 import { preparedHome, shot, shown, texts } from './support/page';
 import { relaunchedOn, stopRelaunched } from './support/relaunch';
 
@@ -200,7 +200,7 @@ describe('settings', () => {
       `Attention, toutes les données vont être déplacées vers le répertoire ${target}. Voulez-vous déplacer l'ensemble des fichiers ?`,
     ]);
     await shot(a, 'settings-move-question.png');
-    await press(a, 'Déplacer', "//div[contains(@class,'confirm-dialog')]");
+    await answerConfirmation(a, 'Déplacer');
 
     await relaunchedOn(a, pid, target);
     expect(readJson(join(old, 'config.json'))).toEqual({ dataPath: target });
@@ -247,7 +247,7 @@ describe('settings', () => {
     ]);
     expect(await texts(a, '.confirm-dialog .q-btn')).toEqual(['ANNULER', 'ÉCRASER', 'UTILISER']);
     await shot(a, 'settings-overwrite-question.png');
-    await press(a, 'Utiliser', "//div[contains(@class,'confirm-dialog')]");
+    await answerConfirmation(a, 'Utiliser');
 
     await relaunchedOn(a, pid, target);
     expect(readJson(join(old, 'config.json'))).toEqual({ dataPath: target });
@@ -264,7 +264,7 @@ describe('settings', () => {
     const a = app;
     await waitFor(async () => (await a.browser.execute(() => location.pathname)) !== '/', 'the classroom page');
     await askToMove(a);
-    await press(a, 'Déplacer', "//div[contains(@class,'confirm-dialog')]");
+    await answerConfirmation(a, 'Déplacer');
     await waitFor(async () => (await texts(a, '.q-notification__message')).includes('Invalid cross-device link'), 'the system text');
     await shot(a, 'settings-move-failed.png');
     expect(readdirSync(target)).toEqual([]);

@@ -33,17 +33,17 @@ export async function press(a: RunningApp, label: string, scope = ''): Promise<v
 }
 
 /**
- * Presses the button `label` until `done` holds: a click lost by the driver
- * would otherwise leave the test waiting for what it never asked. Only for
- * buttons whose second press changes nothing once the first one took hold.
+ * Does `act` until `done` holds: a click lost by the driver would otherwise
+ * leave the test waiting for what it never asked. Only for actions whose
+ * second time changes nothing once the first one took hold.
  */
-export async function pressUntil(a: RunningApp, label: string, done: () => Promise<boolean>, what: string, scope = ''): Promise<void> {
+export async function actUntil(act: () => Promise<void>, done: () => Promise<boolean>, what: string): Promise<void> {
   for (let attempt = 0; ; attempt++) {
     if (!(await done())) {
       try {
-        await press(a, label, scope);
+        await act();
       } catch (e) {
-        // The first press took hold and the button went with the form.
+        // The first time took hold and the button went with the form.
         if (!(await done())) throw e;
       }
     }
@@ -54,6 +54,16 @@ export async function pressUntil(a: RunningApp, label: string, done: () => Promi
       if (attempt === 2) throw e;
     }
   }
+}
+
+/** Presses the button `label` until `done` holds (see `actUntil`). */
+export function pressUntil(a: RunningApp, label: string, done: () => Promise<boolean>, what: string, scope = ''): Promise<void> {
+  return actUntil(() => press(a, label, scope), done, what);
+}
+
+/** Clicks what `selector` finds until `done` holds (see `actUntil`). */
+export function clickUntil(a: RunningApp, selector: string, done: () => Promise<boolean>, what: string): Promise<void> {
+  return actUntil(() => click(a, selector), done, what);
 }
 
 /** The `rank`-th input or text area labelled `label`, once shown. */
@@ -151,4 +161,14 @@ export async function showTab(a: RunningApp, label: string, panel: string): Prom
       if (attempt === 3) throw e;
     }
   }
+}
+
+/**
+ * Answers the open confirmation with its button `label`, again if the click
+ * was lost. The answer may end the program (a relaunch): a window gone counts
+ * as the question answered.
+ */
+export async function answerConfirmation(a: RunningApp, label: string): Promise<void> {
+  const answered = () => a.browser.execute(() => document.querySelector('.confirm-dialog') === null).catch(() => true);
+  await pressUntil(a, label, answered, `the answer ${label}`, "//div[contains(@class,'confirm-dialog')]");
 }
