@@ -122,7 +122,8 @@ describe('start-up', () => {
     expect(spinnerShown()).toBe(true);
     await until(() => expect(app.busEvents).toContain('create-classroom'));
     expect(spinnerShown()).toBe(false);
-    expect(readdirSync(app.appDir).sort()).toEqual(['config.json', 'data.sqlite', 'logs', 'pictures', 'settings.json']);
+    // The daily copy of the database may be in "backups" already, a moment after the start.
+    expect(readdirSync(app.appDir).filter((n) => n !== 'backups').sort()).toEqual(['config.json', 'data.sqlite', 'logs', 'pictures', 'settings.json']);
     expect(app.settingsFile()).toEqual(app.m.constants.defaultSettings());
     // The dialog's code is loaded when it is first asked for.
     await until(() => expect(text()).toContain('Créer une classe'));
