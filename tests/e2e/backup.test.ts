@@ -90,8 +90,12 @@ async function openAdvanced(a: RunningApp): Promise<void> {
   await showTab(a, 'Avancée', '.settings-advanced');
 }
 
-/** Stops the instance a relaunch started and starts one under the driver on the same home. */
-async function startDrivenAgain(home: string, env: Record<string, string>): Promise<RunningApp> {
+/**
+ * Ends the driver of the instance that relaunched itself and the instance a
+ * relaunch started, then starts one under a driver on the same home.
+ */
+async function startDrivenAgain(before: RunningApp, home: string, env: Record<string, string>): Promise<RunningApp> {
+  await before.stop();
   stopRelaunched();
   await waitFor(() => instancesIn(home).every((pid) => !isRunning(pid)), 'the relaunched instance ended');
   return startApp(env, home);
@@ -210,7 +214,7 @@ describe('backups', () => {
     reader = null;
 
     // On screen, in the program started again under the driver.
-    app = await startDrivenAgain(home, {});
+    app = await startDrivenAgain(a, home, {});
     const b = app;
     await waitFor(async () => (await classroomTabs(b)).length === 2, 'both classrooms shown');
     expect((await classroomTabs(b)).sort()).toEqual(['Les Lilas', 'Les Tulipes']);
