@@ -38,6 +38,8 @@ const PICTURE = jpegBytes(1400, 1000);
 
 const sha = (path: string) => createHash('sha256').update(readFileSync(path)).digest('hex');
 const today = () => dayOf(new Date());
+// Dialogs and notifications slide in: a photograph waits for them to stand still.
+const settle = () => new Promise((r) => setTimeout(r, 800));
 
 /** Every picture file of the folder with its digest. */
 function pictures(folder: string): Record<string, string> {
@@ -184,6 +186,7 @@ describe('backups', () => {
       'Restaurer cette sauvegarde ? Les données actuelles seront conservées dans le dossier backups.',
     ]);
     expect(await texts(a, '.confirm-dialog .q-btn')).toEqual(['ANNULER', 'RESTAURER']);
+    await settle();
     await shot(a, 'backup-restore-question.png');
     await reader.close();
     reader = null;
@@ -252,6 +255,7 @@ describe('backups', () => {
     await openAdvanced(a);
     await clickUntil(a, '.restore-backup', async () => (await notifications(a)).length > 0, 'the message');
     expect(await notifications(a)).toEqual(['La sauvegarde est incomplète ou endommagée.']);
+    await settle();
     await shot(a, 'backup-restore-damaged.png');
     expect(await exists(a, '.confirm-dialog')).toBe(false);
     expect(isRunning(pid)).toBe(true);
