@@ -204,8 +204,9 @@ describe('settings', () => {
 
     await relaunchedOn(a, pid, target);
     expect(readJson(join(old, 'config.json'))).toEqual({ dataPath: target });
-    // The new start's daily copy of the database may be in "backups" already.
-    expect(readdirSync(target).filter((n) => n !== 'backups').sort()).toEqual(['data.sqlite', 'pictures', 'settings.json']);
+    // The new start is at work meanwhile: its daily copy of the database may be
+    // in "backups" already, and a file it writes is staged under a hidden name.
+    expect(readdirSync(target).filter((n) => n !== 'backups' && !n.startsWith('.')).sort()).toEqual(['data.sqlite', 'pictures', 'settings.json']);
     expect(readdirSync(join(target, 'pictures'))).toEqual(['dessin.jpg']);
     for (const entry of ['data.sqlite', 'pictures', 'settings.json']) expect(existsSync(join(old, entry))).toBe(false);
 
