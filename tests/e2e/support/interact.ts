@@ -142,6 +142,11 @@ export async function openSettings(a: RunningApp): Promise<void> {
     try {
       await click(a, `//div[contains(@class,'menu-entry')][.//div[normalize-space(.)='Paramètres']]`);
       await shown(a, '.settings-dialog');
+      // A click on the dialog while it is still sliding in can be lost for good.
+      await waitFor(
+        () => a.browser.execute(() => document.querySelector('.settings-dialog')?.closest('[class*="-enter-active"]') === null),
+        'the settings dialog in place',
+      );
       return;
     } catch (e) {
       if (attempt === 2) throw e;
