@@ -28,8 +28,8 @@ afterEach(async () => {
   app = null;
   await reader?.close();
   reader = null;
-  stopRelaunched();
-  for (const dir of removeAfter.splice(0)) rmSync(dir, { recursive: true, force: true });
+  await stopRelaunched();
+  for (const dir of removeAfter.splice(0)) rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
 });
 
 // Enough picture bytes that the export lasts long enough to be seen.
@@ -98,7 +98,7 @@ async function openAdvanced(a: RunningApp): Promise<void> {
  */
 async function startDrivenAgain(before: RunningApp, home: string, env: Record<string, string>): Promise<RunningApp> {
   await before.stop();
-  stopRelaunched();
+  await stopRelaunched();
   await waitFor(() => instancesIn(home).every((pid) => !isRunning(pid)), 'the relaunched instance ended');
   return startApp(env, home);
 }

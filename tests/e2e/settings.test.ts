@@ -24,8 +24,8 @@ const removeAfter: string[] = [];
 afterEach(async () => {
   await app?.stop();
   app = null;
-  stopRelaunched();
-  for (const dir of removeAfter.splice(0)) rmSync(dir, { recursive: true, force: true });
+  await stopRelaunched();
+  for (const dir of removeAfter.splice(0)) rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
 });
 
 // A folder that a rename from the program's home cannot reach.

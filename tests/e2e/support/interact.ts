@@ -78,17 +78,25 @@ export async function fieldLabelled(a: RunningApp, label: string, rank: number) 
 
 /** Replaces the text of the field labelled `label` (the `rank`-th of that label) by typing. */
 export async function fill(a: RunningApp, label: string, text: string, rank = 0): Promise<void> {
-  const field = await fieldLabelled(a, label, rank);
   // The driver sometimes drops a key (the second of two equal keys, a space),
   // so keys go one per call and the field is typed again until it holds the text.
+  // A dialog that is still opening can draw its field anew: the field is
+  // found again at each attempt, and a node gone stale is one more attempt.
+  let fault: unknown = null;
   for (let attempt = 0; attempt < 3; attempt++) {
-    await field.click();
-    await a.browser.keys(['Control', 'a']);
-    await a.browser.keys(['Delete']);
-    for (const key of text) await a.browser.keys([key]);
-    if ((await field.getValue()) === text) return;
+    try {
+      const field = await fieldLabelled(a, label, rank);
+      await field.click();
+      await a.browser.keys(['Control', 'a']);
+      await a.browser.keys(['Delete']);
+      for (const key of text) await a.browser.keys([key]);
+      if ((await field.getValue()) === text) return;
+      fault = null;
+    } catch (e) {
+      fault = e;
+    }
   }
-  throw new Error(`the field ${label} did not take ${JSON.stringify(text)}`);
+  throw fault ?? new Error(`the field ${label} did not take ${JSON.stringify(text)}`);
 }
 
 /**

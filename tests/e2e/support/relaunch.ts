@@ -38,18 +38,29 @@ export function holdsOpen(pid: number, path: string): boolean {
   }
 }
 
-function stopInstance(pid: number): void {
+function signal(pid: number, name: NodeJS.Signals): void {
   try {
-    process.kill(pid, 'SIGTERM');
+    process.kill(pid, name);
   } catch {
     /* already gone */
   }
 }
 
-/** Ends every instance that a relaunch started; for the tests' clean-up. */
-export function stopRelaunched(): void {
-  for (const pid of relaunched) stopInstance(pid);
+/**
+ * Ends every instance that a relaunch started, and waits until they are gone:
+ * one still ending writes into its home (the shader cache) while the test
+ * removes it. For the tests' clean-up.
+ */
+export async function stopRelaunched(): Promise<void> {
+  const pids = [...relaunched];
   relaunched.clear();
+  for (const pid of pids) signal(pid, 'SIGTERM');
+  try {
+    await waitFor(() => pids.every((pid) => !isRunning(pid)), 'the relaunched instances ended', 100);
+  } catch {
+    for (const pid of pids) signal(pid, 'SIGKILL');
+    await waitFor(() => pids.every((pid) => !isRunning(pid)), 'the relaunched instances killed');
+  }
 }
 
 /**
