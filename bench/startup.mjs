@@ -1,9 +1,16 @@
 // Start-up: time from exec to a first frame, for `tamarel` and for a bare
 // WebKitGTK window showing a trivial page from a custom scheme (the
 // reference), alternated in the same run so both see the same machine load:
-//   startup            a fresh home, to the first frame of the start page;
+//   startup            no data yet, to the first frame of the start page;
 //   startup_classroom  the one-year folder, to the first frame of the
-//                      classroom page with its skills tree.
+//                      classroom page with its skills tree;
+//   startup_first      the very first start on the machine: home and caches
+//                      empty, to the first frame of the start page.
+// The first two are the starts a teacher sees every day: each side keeps its
+// own cache folder, filled by one start made before the measured ones, as a
+// teacher's user account keeps it. The graphics driver's shader cache lives
+// there, and under software OpenGL compiling the shaders of a first frame
+// costs more than the whole rest of a start.
 // With BENCH_DETAIL=1 it also prints where the program's time went: the
 // medians of WebKit's own timing and of the page's Performance marks.
 import { spawn } from 'node:child_process';
@@ -58,23 +65,44 @@ const scratch = scratchFolder();
 try {
   const year = new Date().getFullYear();
   const oneYear = await makeHome(join(scratch, 'one-year'), year, false);
-  const reference = [];
-  const start = [];
-  const classroom = [];
+  const reference = join(root, 'build/bench/startup_reference');
+  const tamarel = join(root, 'build/tamarel');
+  const startPage = { TAMAREL_BENCH_FIRST_FRAME: '1' };
+  const classroomPage = { TAMAREL_BENCH_FIRST_FRAME: CLASSROOM_PAGE };
+  // A new home whose cache folder is `cache`, shared between the homes of one side.
+  const homeWithCache = (home, cache) => {
+    mkdirSync(home, { recursive: true });
+    return { ...homeEnv(home), XDG_CACHE_HOME: cache };
+  };
+  const referenceCache = join(scratch, 'cache-reference');
+  const ourCache = join(scratch, 'cache-tamarel');
+  await timeToFirstFrame(reference, homeWithCache(join(scratch, 'warm-reference'), referenceCache));
+  await timeToFirstFrame(tamarel, { ...homeWithCache(join(scratch, 'warm-tamarel'), ourCache), ...startPage });
+  const warmYear = copyHome(oneYear.home, join(scratch, 'warm-year'), { pictures: true });
+  await timeToFirstFrame(tamarel, { ...homeWithCache(warmYear, ourCache), ...classroomPage });
+
+  const samples = { reference: [], start: [], classroom: [], firstReference: [], first: [] };
   for (let i = 0; i < runs; i++) {
-    const fresh = join(scratch, `fresh-${i}`);
-    mkdirSync(fresh);
-    reference.push(await timeToFirstFrame(join(root, 'build/bench/startup_reference'), homeEnv(join(scratch, 'ref'))));
-    start.push(await timeToFirstFrame(join(root, 'build/tamarel'), { ...homeEnv(fresh), TAMAREL_BENCH_FIRST_FRAME: '1' }));
+    samples.reference.push(await timeToFirstFrame(reference, homeWithCache(join(scratch, `ref-${i}`), referenceCache)));
+    samples.start.push(
+      await timeToFirstFrame(tamarel, { ...homeWithCache(join(scratch, `start-${i}`), ourCache), ...startPage }),
+    );
     const home = copyHome(oneYear.home, join(scratch, `year-${i}`), { pictures: true });
-    classroom.push(await timeToFirstFrame(join(root, 'build/tamarel'), { ...homeEnv(home), TAMAREL_BENCH_FIRST_FRAME: CLASSROOM_PAGE }));
+    samples.classroom.push(await timeToFirstFrame(tamarel, { ...homeWithCache(home, ourCache), ...classroomPage }));
+    samples.firstReference.push(await timeToFirstFrame(reference, homeEnv(join(scratch, `first-ref-${i}`))));
+    const first = join(scratch, `first-${i}`);
+    mkdirSync(first);
+    samples.first.push(await timeToFirstFrame(tamarel, { ...homeEnv(first), ...startPage }));
   }
-  const r = median(reference.map((s) => s.ms));
-  figure('startup (fresh home, start page)', median(start.map((s) => s.ms)), r, 'ms', 0);
-  figure('startup_classroom (one-year folder, classroom page)', median(classroom.map((s) => s.ms)), r, 'ms', 0);
-  detail('startup_reference', reference);
-  detail('startup', start);
-  detail('startup_classroom', classroom);
+  const ms = (name) => median(samples[name].map((s) => s.ms));
+  figure('startup (start page, caches kept from an earlier start)', ms('start'), ms('reference'), 'ms', 0);
+  figure('startup_classroom (one-year folder, classroom page)', ms('classroom'), ms('reference'), 'ms', 0);
+  figure('startup_first (first start: empty home and caches, start page)', ms('first'), ms('firstReference'), 'ms', 0);
+  detail('startup_reference', samples.reference);
+  detail('startup', samples.start);
+  detail('startup_classroom', samples.classroom);
+  detail('startup_first_reference', samples.firstReference);
+  detail('startup_first', samples.first);
 } finally {
   removeFolder(scratch);
 }
