@@ -4,7 +4,7 @@
 // session (the data layer keeps one database per page, as the program does).
 // Every statement a step sends can be recorded, so that the reference can
 // replay exactly those statements with the SQLite C API.
-import { loadConfig } from '../ui/data/config';
+import { cancelDailyBackup, loadConfig } from '../ui/data/config';
 import { defaultSettings } from '../ui/data/constants';
 import { Database } from '../ui/data/Database';
 import { models } from '../ui/data/models';
@@ -55,6 +55,8 @@ async function startOn(home: string): Promise<Session> {
   setTransport(recorder);
   const store = new MemoryConfigStore(defaultSettings());
   await loadConfig(store);
+  // The program's daily copy would share the store's queue with what is measured.
+  cancelDailyBackup();
   session.database = await Database.get();
   session.dataPath = store.dataPath;
   return session;

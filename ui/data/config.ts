@@ -119,13 +119,26 @@ export async function loadConfig(store: ConfigStore): Promise<void> {
   if (!damageReported) backUpLater(DataFolder.getDataPath());
 }
 
+let pendingBackup: ReturnType<typeof setTimeout> | undefined;
+
+/**
+ * Drops the daily backup still waiting for its turn, for a session that ends
+ * before it (a benchmark's or a test's): its runner is gone by then.
+ */
+export function cancelDailyBackup(): void {
+  clearTimeout(pendingBackup);
+  pendingBackup = undefined;
+}
+
 /**
  * Today's copy of the database, if there is none yet, once the start is
  * over. A backup that fails is logged and never stops the program: the
  * teacher's work goes on, and tomorrow's start tries again.
  */
 function backUpLater(folder: string): void {
-  setTimeout(() => {
+  cancelDailyBackup();
+  pendingBackup = setTimeout(() => {
+    pendingBackup = undefined;
     backupDaily(folder).then(
       (written) => {
         if (written !== null) void log(LOG_LEVELS.info, `daily backup written: ${written}`).catch(() => {});

@@ -27,9 +27,11 @@ const INIT_FAILED = "Impossible d'initialiser la configuration";
 async function start(previous?: { configHome: string }) {
   vi.resetModules();
   const cmd = startCmd(previous ? { XDG_CONFIG_HOME: previous.configHome } : {});
-  onTestFinished(() => cmd.close());
   (await import('@ui/host/transport')).setTransport(cmd);
   const config = await import('@ui/data/config');
+  // The daily backup a start schedules would reach a runner closed by then.
+  const close = () => (config.cancelDailyBackup(), cmd.close());
+  onTestFinished(close);
   const { DataFolder } = await import('@ui/data/DataFolder');
   const { Database } = await import('@ui/data/Database');
   const { defaultSettings } = await import('@ui/data/constants');
@@ -46,6 +48,7 @@ async function start(previous?: { configHome: string }) {
     store,
     configHome,
     appDir,
+    close,
     load: () => config.loadConfig(store),
     classroomNames: async () => (await (await Database.get()).getClassrooms()).map((c) => c.name),
   };
@@ -281,7 +284,7 @@ describe('loadConfig', () => {
     const first = await start();
     await first.load();
     await (await first.Database.get()).createClassroom('Petits', 2024, { title: 'ignore', skills: [] });
-    await first.cmd.close();
+    await first.close();
     writeFileSync(join(first.appDir, 'config.json'), '{"dataPath');
     const next = await start(first);
     await next.load();
@@ -348,7 +351,7 @@ describe('a damaged data.sqlite', () => {
       skills: [{ title: 'Langage', color: '#C40000', icon: 'fa-solid fa-comment', skills: [{ title: "L'oral", skills: Array.from({ length: 40 }, (_, i) => ({ title: `Compétence ${i} `.repeat(20) })) }] }],
     });
     for (let i = 0; i < 6; i++) await database.createStudent(classroom, `Élève ${i}`);
-    await first.cmd.close();
+    await first.close();
     return { folder, next: () => start(first) };
   }
 
@@ -372,7 +375,7 @@ describe('a damaged data.sqlite', () => {
         const run = await fixture.next();
         await run.load();
         await (await run.Database.get()).getConnector().execute('DROP TABLE student_skill');
-        await run.cmd.close();
+        await run.close();
       },
       'missing tables: student_skill',
     ],
@@ -391,7 +394,7 @@ describe('a damaged data.sqlite', () => {
     );
     await expectShown(run.cmd, INIT_FAILED);
     await expectLogged(run.cmd, `data.sqlite in ${fixture.folder}/ is damaged: `, systemText);
-    await run.cmd.close();
+    await run.close();
     expect(snapshot(fixture.folder)).toEqual(before);
   });
 });
@@ -434,7 +437,7 @@ describe('the daily backup', () => {
   ])('none when %s', async (_name, damage) => {
     const first = await start();
     await first.load();
-    await first.cmd.close();
+    await first.close();
     const run = await startAnswering(() => Promise.resolve('data-2026-12-15.sqlite'), first);
     damage(run);
     await run.load().catch(() => {});

@@ -307,7 +307,7 @@ describe('at start-up', () => {
     const transport = await import('@ui/host/transport');
     const cmd = startCmd(env);
     transport.setTransport(cmd);
-    const { loadConfig } = await import('@ui/data/config');
+    const { cancelDailyBackup, loadConfig } = await import('@ui/data/config');
     const database = await import('@ui/data/Database');
     const store = fakeStore();
     try {
@@ -322,6 +322,7 @@ describe('at start-up', () => {
         rows: await count('student_skill'),
       };
     } finally {
+      cancelDailyBackup();
       await cmd.close();
     }
   }

@@ -4,7 +4,7 @@
 import { flushPromises } from '@vue/test-utils';
 import { afterAll, afterEach, beforeAll, vi } from 'vitest';
 import type { Component } from 'vue';
-import { loadConfig } from '@ui/data/config';
+import { cancelDailyBackup, loadConfig } from '@ui/data/config';
 import { defaultSettings } from '@ui/data/constants';
 import { Database } from '@ui/data/Database';
 import type { SqlValue } from '@ui/data/types';
@@ -56,6 +56,7 @@ export async function openViewsFixture(): Promise<ViewsFixture> {
       vi.useRealTimers();
     },
     async close() {
+      cancelDailyBackup();
       await host.idle();
       await host.cmd.close();
     },

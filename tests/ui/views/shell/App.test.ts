@@ -52,6 +52,7 @@ async function prepare(fill?: (m: Awaited<ReturnType<typeof freshModules>>, fx: 
   const m = await freshModules();
   const host = m.support.startHost();
   cleanup.push(async () => {
+    m.config.cancelDailyBackup();
     await host.idle();
     await host.cmd.close();
   });
@@ -85,7 +86,7 @@ async function start(host: Host): Promise<Started> {
   const mounted = await m.support.mountWithApp(m.App);
   // Quasar's Notify has its functions once installed.
   const notifications = m.support.spyNotifications();
-  cleanup.push(async () => mounted.wrapper.unmount());
+  cleanup.push(async () => (m.config.cancelDailyBackup(), mounted.wrapper.unmount()));
   const store = m.store.useStore();
   const appDir = join(host.cmd.env.XDG_CONFIG_HOME, 'fr.tamarel-app');
   const settingsPath = join(appDir, 'settings.json');
