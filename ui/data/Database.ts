@@ -7,7 +7,7 @@
 // earlier steps done. Deletes never touch picture files.
 import { join } from '../host/path';
 import { AppError } from './AppError';
-import { DATABASE_FILE } from './constants';
+import { DATABASE_FILE, defaultSkillResult } from './constants';
 import { newId } from './ids';
 import {
   CREATE_CLASSROOM_SKILL_TABLE,
@@ -18,6 +18,7 @@ import {
   INSERT_CLASSROOM_SKILL,
   INSERT_SCHEMA_VERSION,
   INSERT_STUDENT_SKILL,
+  COPY_CLASSROOM_SKILLS_TO_STUDENT,
   SCHEMA_VERSION,
   SCHEMA_TABLES,
   SCHEMA_VERSION_KEY,
@@ -433,15 +434,9 @@ export class Database {
     return id;
   }
 
-  /** Copies the classroom's whole tree into the pupil in one transaction. */
+  /** Copies the classroom's whole tree into the pupil in one statement. */
   async copyClassroomSkillToStudent(classroomId: string, studentId: string): Promise<boolean> {
-    const rows = await this.select<ClassroomSkillRow>('SELECT * FROM classroom_skill WHERE classroom=?1', [classroomId]);
-    if (rows.length > 0) {
-      await this.execute(
-        INSERT_STUDENT_SKILL,
-        rows.map((row) => SkillMapper.createStudentSkillDb(row, studentId)),
-      );
-    }
+    await this.execute(COPY_CLASSROOM_SKILLS_TO_STUDENT, [classroomId, studentId, JSON.stringify(defaultSkillResult())]);
     return true;
   }
 

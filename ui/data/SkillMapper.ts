@@ -10,7 +10,6 @@ import type {
   SkillResult,
   SkillsModel,
   StudentSkillRow,
-  StudentSkillValues,
 } from './types';
 
 // NULL options read as a domain without colour or icon; JSON that does not
@@ -56,12 +55,6 @@ export class SkillMapper {
     if (row.depth === 0) return domainNode(row.id, row.title, parseOptions(row.options));
     if (row.depth === 1) return { id: row.id, title: row.title, depth: 1, skills: [] };
     return { id: row.id, depth: row.depth, title: row.title };
-  }
-
-  /** The values of a pupil's copy of a classroom node, under the same identifier. */
-  static createStudentSkillDb(row: ClassroomSkillRow, studentId: string): StudentSkillValues {
-    const data = row.depth === 2 ? JSON.stringify(defaultSkillResult()) : row.options;
-    return [row.id, studentId, row.parent, row.title, row.depth, data];
   }
 
   static studentSkillToObject(row: StudentSkillRow): SkillNode {

@@ -70,6 +70,20 @@ export const INSERT_STUDENT_SKILL =
   'INSERT INTO student_skill VALUES (?1, ?2, ?3, ?4, ?5, ?6, (SELECT IFNULL(MAX(position) + 1, 0) FROM student_skill))';
 
 /**
+ * Copies a classroom's whole tree into one pupil (?1: classroom, ?2: pupil,
+ * ?3: the result a skill starts with), in one statement so that no row has
+ * to travel through the bridge. The copies keep the classroom nodes'
+ * identifiers and options; they take the positions that INSERT_STUDENT_SKILL
+ * would give them row after row, in the order the classroom's rows were made.
+ */
+export const COPY_CLASSROOM_SKILLS_TO_STUDENT = `INSERT INTO student_skill (id, student, parent, title, depth, data, position)
+  SELECT id, ?2, parent, title, depth, CASE WHEN depth = 2 THEN ?3 ELSE options END,
+      (SELECT IFNULL(MAX(position) + 1, 0) FROM student_skill) + ROW_NUMBER() OVER (ORDER BY rowid) - 1
+    FROM classroom_skill
+    WHERE classroom = ?1
+    ORDER BY rowid`;
+
+/**
  * The indexes that keep each operation's cost independent of the other
  * classrooms kept in the file (archived years included): without them SQLite
  * reads whole tables for the next pupil-skill position and for a classroom's

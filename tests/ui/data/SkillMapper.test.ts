@@ -97,20 +97,6 @@ describe('row conversions', () => {
     expect(() => SkillMapper.classroomSkillToObject(classroomRow({ options: 'nope' }))).toThrow();
   });
 
-  test('a pupil copy keeps id, parent, title and depth; skills get the default result', () => {
-    const options = '{"color":"#fff","icon":"x"}';
-    expect(SkillMapper.createStudentSkillDb(classroomRow({ id: 'd', options }), 'p')).toEqual(['d', 'p', null, 'T', 0, options]);
-    expect(SkillMapper.createStudentSkillDb(classroomRow({ id: 'm', parent: 'd', depth: 1 }), 'p')).toEqual(['m', 'p', 'd', 'T', 1, null]);
-    expect(SkillMapper.createStudentSkillDb(classroomRow({ id: 's', parent: 'm', depth: 2 }), 'p')).toEqual([
-      's',
-      'p',
-      'm',
-      'T',
-      2,
-      DEFAULT_RESULT_JSON,
-    ]);
-  });
-
   test('a new result puts skillId first', () => {
     expect(JSON.stringify(SkillMapper.createSkillResult('k'))).toBe('{"skillId":"k","comment":"","obtainingMonth":"","valid":false,"picture":""}');
     expect(SkillMapper.createSkillResult().skillId).toBe('');
