@@ -1,22 +1,24 @@
 // The backups in the real program: the daily copy of the database written
 // by a start, "Exporter une sauvegarde" to one zip, a classroom deleted, and
 // "Restaurer une sauvegarde" bringing everything back after the relaunch;
-// then a damaged zip refused with its message and nothing changed.
+// a damaged zip refused with its message and nothing changed; and a start
+// stopped by a damaged data.sqlite, mended from the page by the daily copy.
 // Screenshots of the panel, the progress and the question land in
 // TAMAREL_SCREENSHOTS (or the system's temporary folder).
 import { createHash } from 'node:crypto';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { dayOf } from '@ui/data/DataFolder';
 import type { Settings } from '@ui/data/types';
+import { damage } from '../fixtures/damage';
 import { jpegBytes } from '../fixtures/pictures';
 import { SMALL_MODEL } from '../fixtures/smallModel';
 import { startCmd } from '../ui/support/cmdTransport';
 import { isRunning, startApp, waitFor, type RunningApp } from './support/app';
 import { answerConfirmation, clickUntil, fill, openSettings, pressUntil, showTab } from './support/interact';
-import { openProgramDatabase, preparedHome, shot, texts, type ProgramDatabase } from './support/page';
+import { openProgramDatabase, preparedHome, shot, shown, texts, type ProgramDatabase } from './support/page';
 import { instancesIn, relaunchedOn, stopRelaunched } from './support/relaunch';
 
 let app: RunningApp | null = null;
@@ -265,5 +267,52 @@ describe('backups', () => {
     // Still at work on its data.
     await pressUntil(a, 'Annuler', async () => !(await exists(a, '.settings-dialog')), 'the dialog closed', "//div[contains(@class,'settings-dialog')]");
     expect(await texts(a, '.classroom-name')).toHaveLength(1);
+  }, 300000);
+  it('a damaged data.sqlite at start: the page offers the restore, the daily copy takes its place, the damaged file is kept', async () => {
+    const home = await preparedHome(async ({ Database }) => {
+      const db = await Database.get();
+      for (const name of ['Les Lilas', 'Les Tulipes']) await db.createClassroom(name, 2026, SMALL_MODEL);
+    });
+    removeAfter.push(home);
+    const folder = join(home, 'config', 'fr.tamarel-app');
+    // Yesterday's daily copy, then the file damaged where its size still looks right.
+    const yesterday = new Date();
+    yesterday.setDate(yesterday.getDate() - 1);
+    const daily = join(folder, 'backups', `data-${dayOf(yesterday)}.sqlite`);
+    mkdirSync(join(folder, 'backups'));
+    copyFileSync(join(folder, 'data.sqlite'), daily);
+    damage(join(folder, 'data.sqlite'), 'scrambled');
+    const damaged = readFileSync(join(folder, 'data.sqlite'));
+
+    app = await startApp({ TAMAREL_DIALOG_ANSWER: daily }, home);
+    const a = app;
+    await shown(a, '.damaged-data .restore-backup');
+    expect(await texts(a, '.damaged-data-message')).toEqual([
+      `Le fichier de données data.sqlite du dossier «\u00a0${folder}/\u00a0» est endommagé : Tamarel ne peut pas l'utiliser et n'y a rien écrit. ` +
+        'Remplacez-le par une sauvegarde, puis relancez Tamarel.',
+    ]);
+    expect(await a.browser.$('.main-menu').getAttribute('disabled')).not.toBeNull();
+    await settle();
+    await shot(a, 'backup-damaged-start.png');
+
+    await clickUntil(a, '.damaged-data .restore-backup', () => exists(a, '.confirm-dialog'), 'the question');
+    expect(await texts(a, '.confirm-content')).toEqual([
+      'Restaurer cette sauvegarde ? Les données actuelles seront conservées dans le dossier backups.',
+    ]);
+    // Nothing was written to the damaged file meanwhile.
+    expect(readFileSync(join(folder, 'data.sqlite')).equals(damaged)).toBe(true);
+    const pid = a.pid()!;
+    await answerConfirmation(a, 'Restaurer');
+    await relaunchedOn(a, pid, folder);
+
+    const kept = readdirSync(join(folder, 'backups')).filter((n) => /^data-avant-restauration-.*\.sqlite$/.test(n));
+    expect(kept).toHaveLength(1);
+    expect(readFileSync(join(folder, 'backups', kept[0])).equals(damaged)).toBe(true);
+
+    app = await startDrivenAgain(a, home, {});
+    const b = app;
+    await waitFor(async () => (await classroomTabs(b)).length === 2, 'both classrooms shown');
+    expect((await classroomTabs(b)).sort()).toEqual(['Les Lilas', 'Les Tulipes']);
+    expect(await exists(b, '.damaged-data')).toBe(false);
   }, 300000);
 });

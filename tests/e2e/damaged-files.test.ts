@@ -98,10 +98,10 @@ describe('damaged files at start', () => {
         'Remplacez-le par une sauvegarde, puis relancez Tamarel.',
     ]);
     await shot(app, 'damaged-database.png');
-    // The window keeps waiting, without data and without the creation dialog.
+    // The window offers a backup in its place, without data and without the creation dialog.
     await new Promise((r) => setTimeout(r, 1500));
     expect(await app.browser.$('.create-classroom-dialog').isExisting()).toBe(false);
-    expect(await app.browser.$('.start-spinner').isDisplayed()).toBe(true);
+    expect(await app.browser.$('.damaged-data .restore-backup').isDisplayed()).toBe(true);
     expect(readFileSync(join(configDir, 'data.sqlite')).equals(damaged)).toBe(true);
     expect(readdirSync(configDir).filter((n) => n !== 'logs').sort()).toEqual(before);
     // The log keeps what SQLite said.

@@ -5,16 +5,16 @@
 // nothing that held the teacher's data is lost: a damaged file stays where
 // it was or is kept, byte for byte, under a dated name beside it.
 import { execFileSync } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, onTestFinished, test, vi } from 'vitest';
 import { startCmd } from '../ui/support/cmdTransport';
 import { MemoryConfigStore } from '../ui/support/memoryConfigStore';
+import { damage, type Damage } from '../fixtures/damage';
 import { lastingMessages, shownMessages } from '../ui/data/support';
 
 type FileName = 'config.json' | 'settings.json' | 'data.json' | 'data.sqlite';
-type Damage = 'garbage' | 'empty' | 'cut' | 'scrambled' | 'unreadable';
 
 // Root reads every file whatever its permissions: the unreadable cases
 // cannot be made there, and are skipped with that reason.
@@ -45,26 +45,6 @@ async function teacherFolder(): Promise<{ configHome: string; appDir: string; fo
     await cmd.close();
   }
   return { configHome, appDir, folder };
-}
-
-function damage(path: string, how: Damage): void {
-  const bytes = existsSync(path) ? readFileSync(path) : Buffer.from('{"classrooms":{},"settings":{"schoolName":"École"}}');
-  if (how === 'garbage') writeFileSync(path, Buffer.from(Array.from({ length: 3000 }, (_, i) => (i * 131 + 7) & 0xff)));
-  else if (how === 'empty') writeFileSync(path, '');
-  else if (how === 'cut') writeFileSync(path, bytes.subarray(0, Math.max(1, Math.floor(bytes.length / 2))));
-  else if (how === 'scrambled') {
-    // A database page past the first (or the middle of a text) overwritten:
-    // the header and the size still look right.
-    const at = bytes.length > 8192 ? 4096 * Math.floor(bytes.length / 8192) : Math.floor(bytes.length / 3);
-    const end = Math.min(bytes.length, at + 4096);
-    const scrambled = Buffer.from(bytes);
-    for (let i = at; i < end; i++) scrambled[i] = (i * 131 + 7) & 0xff;
-    writeFileSync(path, scrambled);
-  }
-  else {
-    writeFileSync(path, bytes);
-    chmodSync(path, 0);
-  }
 }
 
 /** Every file under a folder with its bytes. */

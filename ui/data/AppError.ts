@@ -47,6 +47,8 @@ export interface AppErrorOptions {
    * fault the teacher has to act upon, such as a damaged file kept aside.
    */
   lasting?: boolean;
+  /** The failure this one stands for, for a caller that acts upon its kind. */
+  cause?: unknown;
 }
 
 // Neither is waited for: the error must reach its caller at once, and a
@@ -59,7 +61,7 @@ function logAndShow(message: string, location: string, lasting: boolean): void {
 
 export class AppError extends Error {
   constructor(message: string, options: AppErrorOptions = {}) {
-    super(message);
+    super(message, { cause: options.cause });
     this.name = 'AppError';
     // A stack of its own: this.stack starts with the message, which may hold anything.
     logAndShow(message, callerLocation(new Error().stack, 1), options.lasting ?? false);

@@ -57,6 +57,18 @@ function damagedDatabase(folder: string): string {
   return `Le fichier de données ${DATABASE_FILE} du dossier ${quoted(folder)} est endommagé : Tamarel ne peut pas l'utiliser et n'y a rien écrit. Remplacez-le par une sauvegarde, puis relancez Tamarel.`;
 }
 
+/** The start stopped on a "data.sqlite" that is no sound database: a backup can take its place. */
+class DamagedDatabaseError extends AppError {}
+
+/**
+ * The message about the damaged "data.sqlite" when that is why the start
+ * failed; null when it failed for another reason.
+ */
+export function damagedDatabaseMessage(failure: unknown): string | null {
+  const cause = failure instanceof AppError ? failure.cause : undefined;
+  return cause instanceof DamagedDatabaseError ? cause.message : null;
+}
+
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
@@ -152,7 +164,7 @@ function backUpLater(folder: string): void {
 // with the system's text, which the teacher's message leaves out.
 function failStartUp(failure: unknown): never {
   if (!(failure instanceof AppError)) logFailure('start-up failed', failure);
-  throw new AppError(INIT_FAILED);
+  throw new AppError(INIT_FAILED, { cause: failure });
 }
 
 /** Settles the store's data path; tells whether this is a first run. */
@@ -252,7 +264,7 @@ async function openDataFolder(store: ConfigStore, firstRun: boolean): Promise<vo
   }
 
   await Database.initPath(folder);
-  await openDatabase(folder);
+  await openDatabase(store, folder);
 
   if (legacyClassrooms !== undefined && legacyClassrooms !== null) {
     await importLegacyClassrooms(legacyClassrooms);
@@ -268,29 +280,40 @@ async function openDataFolder(store: ConfigStore, firstRun: boolean): Promise<vo
  * told where it is, and the start stops there, before anything offers to
  * create data on top of it.
  */
-async function openDatabase(folder: string): Promise<void> {
+async function openDatabase(store: ConfigStore, folder: string): Promise<void> {
   const database = await Database.get();
   let state: 'new' | 'ready';
   try {
     state = await database.checkSchema();
   } catch (e) {
     logFailure(`${DATABASE_FILE} in ${folder} is damaged`, e);
-    throw new AppError(damagedDatabase(folder), { lasting: true });
+    // The window then offers to restore a backup, behind the teacher's
+    // password when the settings hold one: they are read, never replaced.
+    const read = await readSettings(folder).catch(() => null);
+    if (read !== null && 'settings' in read) store.setSettings(read.settings);
+    throw new DamagedDatabaseError(damagedDatabase(folder), { lasting: true });
   }
   if (state === 'new') await database.createSchema();
 }
 
-async function loadSettings(store: ConfigStore, folder: string): Promise<void> {
+/** What the data folder's "settings.json" holds: null when there is none. */
+async function readSettings(folder: string): Promise<{ settings: Settings } | { fault: unknown } | null> {
   const settingsPath = await join(folder, SETTINGS_FILE);
-  if (await exists(settingsPath)) {
-    const read = await readJson(settingsPath);
-    const settings = 'value' in read ? completeSettings(read.value) : null;
-    if (settings) {
-      store.setSettings(settings);
-      return;
-    }
-    const fault = 'fault' in read ? read.fault : `not a settings record: ${JSON.stringify(read.value)}`;
-    await keepDamagedFile(folder, SETTINGS_FILE, fault, 'Les paramètres par défaut sont utilisés.');
+  if (!(await exists(settingsPath))) return null;
+  const read = await readJson(settingsPath);
+  const settings = 'value' in read ? completeSettings(read.value) : null;
+  if (settings) return { settings };
+  return { fault: 'fault' in read ? read.fault : `not a settings record: ${JSON.stringify(read.value)}` };
+}
+
+async function loadSettings(store: ConfigStore, folder: string): Promise<void> {
+  const read = await readSettings(folder);
+  if (read !== null && 'settings' in read) {
+    store.setSettings(read.settings);
+    return;
+  }
+  if (read !== null) {
+    await keepDamagedFile(folder, SETTINGS_FILE, read.fault, 'Les paramètres par défaut sont utilisés.');
   }
   // Missing settings, or damaged ones now kept aside: the defaults, written
   // in the background.

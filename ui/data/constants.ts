@@ -9,6 +9,8 @@ export const SETTINGS_FILE = 'settings.json';
 export const DATABASE_FILE = 'data.sqlite';
 export const LEGACY_STORE_FILE = 'data.json';
 export const PICTURES_DIR = 'pictures';
+/** Where the daily copies of the database are written, in the data folder. */
+export const BACKUPS_DIR = 'backups';
 
 /** Events delivered by the host to every window. */
 export const NOTIFY_ERROR_EVENT = 'notify-error';

@@ -10,6 +10,8 @@ export interface OpenDialogOptions {
   multiple?: false;
   directory?: boolean;
   filters?: DialogFilter[];
+  /** The folder the chooser opens in, when it exists. */
+  folder?: string;
 }
 
 /** The chosen file or folder, or null when the user cancels. */

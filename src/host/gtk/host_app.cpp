@@ -369,6 +369,13 @@ void HostApp::open_dialog(const Json& options, const std::string& window_label, 
         directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Ouvrir",
         "_Annuler");
     if (!directory) add_filters(GTK_FILE_CHOOSER(chooser), options);
+    // Where the files to choose usually are; a folder not made yet leaves
+    // the chooser where it would open anyway.
+    if (options.is_object() && options.contains("folder") && options["folder"].is_string()) {
+        const std::string folder = options["folder"].get<std::string>();
+        if (g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR))
+            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder.c_str());
+    }
     run_chooser(chooser, std::move(reply));
 }
 

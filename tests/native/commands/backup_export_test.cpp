@@ -220,6 +220,44 @@ TEST(ExportBackup, AnAutomaticBackupRestoresTheDatabaseAlone) {
     EXPECT_EQ(text_of(automatic).size(), fs::file_size(folder / "data.sqlite"));
 }
 
+// The day a restoration is for: the current file is no sound database.
+// It is moved aside as it is, never read, whatever is wrong with it.
+TEST(ExportBackup, ARestorationKeepsADamagedDatabaseAsItIs) {
+    struct Case {
+        const char* name;
+        std::string (*damage)(const std::string& sound);
+    };
+    const Case cases[] = {
+        {"not a database", [](const std::string&) { return std::string(5000, 'x'); }},
+        {"cut in half", [](const std::string& sound) { return sound.substr(0, sound.size() / 2); }},
+        {"a scrambled page",
+         [](const std::string& sound) {
+             std::string bytes = sound;
+             bytes.replace(bytes.size() / 2, 4096, 4096, '\x5a');
+             return bytes;
+         }},
+        {"empty", [](const std::string&) { return std::string(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work;
+        const fs::path folder = work.path() / "donnees";
+        make_data_folder(folder);
+        const std::string automatic = work / "data-2026-12-14.sqlite";
+        make_tamarel_database(automatic, 3);
+        const std::string damaged = c.damage(text_of(folder / "data.sqlite"));
+        write_text(folder / "data.sqlite", damaged);
+
+        Outcome restored = restore_backup({automatic, folder.string()});
+        ASSERT_TRUE(restored.ok()) << restored.error();
+        EXPECT_EQ(query_column(folder / "data.sqlite", "SELECT count(*) FROM classroom"),
+                  std::vector<std::string>{"3"});
+        const auto kept = matching(folder / "backups", "data-avant-restauration-");
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(text_of(folder / "backups" / kept[0]), damaged);
+    }
+}
+
 TEST(ExportBackup, AFailedExportLeavesNothingUnderAnyName) {
     TempDir work;
     const fs::path folder = work.path() / "donnees";

@@ -4,11 +4,13 @@
 // starts the program again on it.
 import { computed, ref } from 'vue';
 import { logFailure } from '../../data/AppError';
+import { BACKUPS_DIR } from '../../data/constants';
 import { dayOf } from '../../data/DataFolder';
 import { Database } from '../../data/Database';
 import { BACKUP_PROGRESS_EVENT, checkBackup, exportBackup, restoreBackup, type BackupProgress } from '../../host/commands';
 import { openDialog, saveDialog } from '../../host/dialog';
 import { listen, type UnlistenFn } from '../../host/events';
+import { join } from '../../host/path';
 import { relaunch } from '../../host/process';
 import { showFailure } from '../shell/failures';
 import { notifyConfirmation } from '../shell/notify';
@@ -84,7 +86,9 @@ export function useBackups(dataPath: () => string) {
     if (busy.value) return;
     let path: string | null;
     try {
-      path = await openDialog({ multiple: false, filters: RESTORE_FILTERS });
+      // The daily copies are the backups most at hand.
+      const folder = await join(dataPath(), BACKUPS_DIR);
+      path = await openDialog({ multiple: false, filters: RESTORE_FILTERS, folder });
     } catch (e) {
       showFailure(e);
       return;

@@ -16,6 +16,7 @@ import SettingsDialog from '@ui/views/settings/SettingsDialog.vue';
 import { writeJpeg } from '../../../fixtures/pictures';
 import { SMALL_MODEL } from '../../../fixtures/smallModel';
 import { deferred } from '../../support/deferred';
+import { standIn as standInFor } from '../../support/standIn';
 import { click, errorsFromNow, pageText, type, useViewsFixture, until, withText, type MountedView } from '../../support/viewsFixture';
 
 vi.mock('quasar', () => import('../../support/quasarClient'));
@@ -45,21 +46,7 @@ const dialogOpen = () => document.querySelector('.settings-dialog') !== null;
 const marked = (selector: string) => document.querySelector(selector)?.classList.contains('q-field--error') ?? false;
 
 /** Commands the page sends, the ones named in `answers` answered by the test instead of the host. */
-function standIn(answers: Record<string, (args: Record<string, unknown>) => unknown>) {
-  const asked: { cmd: string; args: Record<string, unknown> }[] = [];
-  const transport = fx().host.transport;
-  const invoke = transport.invoke.bind(transport);
-  vi.spyOn(transport, 'invoke').mockImplementation(async (cmd, args) => {
-    const parsed = JSON.parse(args) as Record<string, unknown>;
-    asked.push({ cmd, args: parsed });
-    if (cmd in answers) return answers[cmd](parsed);
-    return invoke(cmd, args);
-  });
-  const argsOf = (cmd: string) => asked.filter((a) => a.cmd === cmd).map((a) => a.args);
-  /** The names of the commands sent, in order, among `cmds`. */
-  const order = (...cmds: string[]) => asked.map((a) => a.cmd).filter((c) => cmds.includes(c));
-  return Object.assign(argsOf, { order });
-}
+const standIn = (answers: Parameters<typeof standInFor>[1]) => standInFor(fx().host.transport, answers);
 
 /** The errors shown since the case began. */
 let errors: () => unknown[] = () => [];
@@ -404,7 +391,14 @@ describe('backups', () => {
     click('.restore-backup');
     await until(() =>
       expect(asked('openDialog')).toEqual([
-        { options: { multiple: false, filters: [{ name: 'Sauvegardes de Tamarel', extensions: ['zip', 'sqlite'] }] } },
+        {
+          options: {
+            multiple: false,
+            filters: [{ name: 'Sauvegardes de Tamarel', extensions: ['zip', 'sqlite'] }],
+            // Opened where the daily copies are.
+            folder: join(view.store.dataPath, 'backups'),
+          },
+        },
       ]),
     );
     await fx().host.idle();

@@ -2,14 +2,17 @@
 // The main window's shell on the real host commands and data files: start-up,
 // password gate, tabs and pupil list, settings written back, and the services
 // it gives the print window.
-import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { flushPromises } from '@vue/test-utils';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { Settings } from '@ui/data/types';
 import { SMALL_MODEL } from '../../../fixtures/smallModel';
+import { deferred } from '../../support/deferred';
 import { MemoryConfigStore } from '../../support/memoryConfigStore';
 import type { Host, Mounted } from '../../support/mount';
+import { standIn } from '../../support/standIn';
 
 vi.mock('quasar', () => import('../../support/quasarClient'));
 
@@ -221,24 +224,147 @@ describe('start-up', () => {
     expect(app.busEvents).not.toContain('create-classroom');
     // Shown once: the shell does not repeat an error that announced itself.
     expect(app.notifications().filter((n) => n.message?.includes('Impossible'))).toHaveLength(1);
+    // A backup would not mend this: none is offered.
+    await vi.dynamicImportSettled();
+    await flushPromises();
+    expect(document.querySelector('.damaged-data')).toBeNull();
   });
+});
 
-  test('a damaged data.sqlite leaves the window waiting, with a message that stays until closed and no creation offered', async () => {
-    const { host } = await prepare(async (m) => {
-      writeFileSync(m.Database.getDbFilePath()!, 'pas une base de données\n'.repeat(100));
+describe('a damaged data.sqlite', () => {
+  const DAMAGED = Buffer.from('pas une base de données\n'.repeat(100));
+  const CLOSE = 'plugin:sqlite-store|close';
+  const today = () => {
+    const now = new Date();
+    const two = (n: number) => String(n).padStart(2, '0');
+    return `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
+  };
+  const offerShown = () => document.querySelector('.damaged-data') !== null;
+  const menuDisabled = () => {
+    const menu = document.querySelector('.main-menu')!;
+    return menu.hasAttribute('disabled') || menu.classList.contains('disabled');
+  };
+  const click = (selector: string) => (document.querySelector(selector) as HTMLElement).click();
+
+  /**
+   * A data folder with one classroom, a daily copy of its database in
+   * "backups", then its data.sqlite damaged; `settings` written if given.
+   */
+  async function damagedFolder(settings?: (m: Awaited<ReturnType<typeof freshModules>>) => Promise<Settings>) {
+    const backup = { path: '', bytes: Buffer.alloc(0) };
+    const prepared = await prepare(async (m) => {
+      const db = await m.Database.get();
+      await db.createClassroom('Petits', 2025, MODEL);
+      const folder = m.DataFolder.getDataPath();
+      if (settings) await m.DataFolder.saveSettingsFile(folder, await settings(m));
+      await db.disconnect();
+      // Today's name: the daily copy of this run finds it there and writes no other.
+      backup.path = join(folder, 'backups', `data-${today()}.sqlite`);
+      mkdirSync(join(folder, 'backups'), { recursive: true });
+      backup.bytes = readFileSync(m.Database.getDbFilePath()!);
+      writeFileSync(backup.path, backup.bytes);
+      writeFileSync(m.Database.getDbFilePath()!, DAMAGED);
     });
+    return { ...prepared, backup };
+  }
+
+  test('the message stays until closed, no creation is offered, and the page offers "Restaurer une sauvegarde" alone', async () => {
+    const { host } = await damagedFolder();
     const app = await start(host);
     const create = vi.mocked((await import('quasar')).Notify.create);
-    await until(() => expect(app.notifications().map((n) => n.message)).toContainEqual(expect.stringContaining('data.sqlite')));
-    const lasting = create.mock.calls
-      .map(([options]) => options as { message?: string })
-      .find((o) => String(o.message).includes('data.sqlite'))!;
+    await until(() => expect(offerShown()).toBe(true));
+    const message =
+      `Le fichier de données data.sqlite du dossier «\u00a0${app.appDir}/\u00a0» est endommagé : Tamarel ne peut pas l'utiliser et n'y a rien écrit. ` +
+      'Remplacez-le par une sauvegarde, puis relancez Tamarel.';
+    const lasting = create.mock.calls.map(([options]) => options as { message?: string }).find((o) => o.message === message);
     expect(lasting).toMatchObject({ color: 'negative', timeout: 0, actions: [{ label: 'Fermer' }] });
-    expect(lasting.message).toBe(
-      `Le fichier de données data.sqlite du dossier «\u00a0${app.appDir}/\u00a0» est endommagé : Tamarel ne peut pas l'utiliser et n'y a rien écrit. Remplacez-le par une sauvegarde, puis relancez Tamarel.`,
-    );
+    expect(document.querySelector('.damaged-data-message')?.textContent).toBe(message);
+    expect(document.querySelector('.damaged-data .restore-backup')?.textContent).toContain('Restaurer une sauvegarde');
+    expect(spinnerShown()).toBe(false);
+    expect(menuDisabled()).toBe(true);
     await flushPromises();
-    expect(spinnerShown()).toBe(true);
+    expect(app.busEvents).not.toContain('create-classroom');
+    expect(app.router.currentRoute.value.path).toBe('/');
+  });
+
+  test.each([
+    { name: 'a cancelled chooser', chosen: () => null, shown: [] as string[] },
+    { name: 'a file that is no backup', chosen: (dir: string) => join(dir, 'config.json'), shown: ["Ce fichier n'est pas une sauvegarde de Tamarel."] },
+  ])('$name changes nothing and leaves the offer there', async ({ chosen, shown }) => {
+    const { host } = await damagedFolder();
+    const app = await start(host);
+    await until(() => expect(offerShown()).toBe(true));
+    const asked = standIn(host.transport, { openDialog: () => chosen(app.appDir), relaunch: () => null });
+    const before = readdirSync(join(app.appDir, 'backups'));
+    click('.damaged-data .restore-backup');
+    await until(() => expect(asked('openDialog')).toHaveLength(1));
+    expect(asked('openDialog')[0]).toMatchObject({ options: { folder: join(app.appDir, 'backups') } });
+    await host.idle();
+    await flushPromises();
+    await until(() => expect(app.notifications().filter((n) => n.message?.startsWith('Ce fichier')).map((n) => n.message)).toEqual(shown));
+    expect(asked.order(CLOSE, 'restore_backup', 'relaunch')).toEqual([]);
+    expect(document.querySelector('.confirm-dialog')).toBeNull();
+    expect(readFileSync(join(app.appDir, 'data.sqlite')).equals(DAMAGED)).toBe(true);
+    expect(readdirSync(join(app.appDir, 'backups'))).toEqual(before);
+    expect(offerShown()).toBe(true);
+    expect(document.querySelector('.damaged-data .restore-backup')!.hasAttribute('disabled')).toBe(false);
+  });
+
+  test('the daily copy is checked, asked about, then restored in the damaged file\'s place, which is kept, and the program relaunched', async () => {
+    const { host, backup } = await damagedFolder();
+    const app = await start(host);
+    await until(() => expect(offerShown()).toBe(true));
+    const checked = deferred<void>();
+    const asked = standIn(host.transport, {
+      openDialog: () => backup.path,
+      check_backup: async (args) => {
+        await checked.promise;
+        return host.cmd.invoke('check_backup', JSON.stringify(args));
+      },
+      relaunch: () => new Promise(() => {}),
+    });
+    click('.damaged-data .restore-backup');
+    await until(() => expect(text()).toContain('Vérification de la sauvegarde en cours…'));
+    checked.resolve();
+    await until(() => expect(document.querySelector('.confirm-dialog')).not.toBeNull());
+    expect(document.querySelector('.confirm-content')?.textContent).toBe(
+      'Restaurer cette sauvegarde ? Les données actuelles seront conservées dans le dossier backups.',
+    );
+    expect(asked('check_backup')).toEqual([{ path: backup.path }]);
+    expect(asked.order(CLOSE, 'restore_backup')).toEqual([]);
+    click('.confirm-valid');
+    await until(() => expect(asked('relaunch')).toHaveLength(1));
+    expect(asked.order('check_backup', CLOSE, 'restore_backup', 'relaunch')).toEqual(['check_backup', CLOSE, 'restore_backup', 'relaunch']);
+    expect(asked('restore_backup')).toEqual([{ path: backup.path, dataFolder: app.store.dataPath }]);
+    expect(readFileSync(join(app.appDir, 'data.sqlite')).equals(backup.bytes)).toBe(true);
+    const kept = readdirSync(join(app.appDir, 'backups')).filter((n) => n.startsWith('data-avant-restauration-'));
+    expect(kept).toHaveLength(1);
+    expect(readFileSync(join(app.appDir, 'backups', kept[0])).equals(DAMAGED)).toBe(true);
+    expect(menuDisabled()).toBe(true);
+  });
+
+  test('with a password in the settings, the offer waits for the password', async () => {
+    const digest = createHash('sha256').update('sésame', 'utf8').digest('hex').toUpperCase();
+    const { host } = await damagedFolder(async (m) => ({ ...m.constants.defaultSettings(), password: digest }));
+    const app = await start(host);
+    await until(() => expect(text()).toContain('Connexion'));
+    await host.idle();
+    // The page's code is loaded when first shown: an offer made too early would be there by now.
+    await vi.dynamicImportSettled();
+    await flushPromises();
+    expect(offerShown()).toBe(false);
+    expect(menuDisabled()).toBe(true);
+    const input = () => document.querySelector<HTMLInputElement>('.password-input input')!;
+    input().value = 'faux';
+    input().dispatchEvent(new Event('input'));
+    click('.password-validate');
+    await until(() => expect(document.querySelector('.password-input')!.classList.contains('q-field--error')).toBe(true));
+    expect(offerShown()).toBe(false);
+    input().value = 'sésame';
+    input().dispatchEvent(new Event('input'));
+    click('.password-validate');
+    await until(() => expect(offerShown()).toBe(true));
+    expect(menuDisabled()).toBe(true);
     expect(app.busEvents).not.toContain('create-classroom');
   });
 });
