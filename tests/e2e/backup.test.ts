@@ -19,7 +19,7 @@ import { startCmd } from '../ui/support/cmdTransport';
 import { isRunning, startApp, waitFor, type RunningApp } from './support/app';
 import { answerConfirmation, clickUntil, fill, openSettings, pressUntil, showTab } from './support/interact';
 import { openProgramDatabase, preparedHome, shot, shown, texts, type ProgramDatabase } from './support/page';
-import { instancesIn, relaunchedOn, stopRelaunched } from './support/relaunch';
+import { homeLeft, instancesIn, relaunchedOn, stopRelaunched } from './support/relaunch';
 
 let app: RunningApp | null = null;
 let reader: ProgramDatabase | null = null;
@@ -31,7 +31,10 @@ afterEach(async () => {
   await reader?.close();
   reader = null;
   await stopRelaunched();
-  for (const dir of removeAfter.splice(0)) rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+  for (const dir of removeAfter.splice(0)) {
+    await homeLeft(dir);
+    rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+  }
 });
 
 // Enough picture bytes that the export lasts long enough to be seen.
@@ -292,6 +295,7 @@ describe('backups', () => {
         'Remplacez-le par une sauvegarde, puis relancez Tamarel.',
     ]);
     expect(await a.browser.$('.main-menu').getAttribute('disabled')).not.toBeNull();
+    await shown(a, '.lasting-notification');
     await settle();
     await shot(a, 'backup-damaged-start.png');
 
@@ -299,6 +303,8 @@ describe('backups', () => {
     expect(await texts(a, '.confirm-content')).toEqual([
       'Restaurer cette sauvegarde ? Les données actuelles seront conservées dans le dossier backups.',
     ]);
+    await settle();
+    await shot(a, 'backup-damaged-start-question.png');
     // Nothing was written to the damaged file meanwhile.
     expect(readFileSync(join(folder, 'data.sqlite')).equals(damaged)).toBe(true);
     const pid = a.pid()!;

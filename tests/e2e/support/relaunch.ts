@@ -8,19 +8,33 @@ import { isRunning, waitFor, type RunningApp } from './app';
 /** Instances started by a relaunch since the last `stopRelaunched`. */
 const relaunched = new Set<number>();
 
-/** The program's instances whose home is `home`. */
-export function instancesIn(home: string): number[] {
+/** The processes whose home is `home` and whose name is `name`, when given. */
+function processesWithHome(home: string, name?: string): number[] {
   const found: number[] = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (readFileSync(`/proc/${entry}/comm`, 'utf8').trim() !== 'tamarel') continue;
+      if (name !== undefined && readFileSync(`/proc/${entry}/comm`, 'utf8').trim() !== name) continue;
       if (readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) found.push(Number(entry));
     } catch {
       /* gone meanwhile, or not ours to read */
     }
   }
   return found;
+}
+
+/** The program's instances whose home is `home`. */
+export function instancesIn(home: string): number[] {
+  return processesWithHome(home, 'tamarel');
+}
+
+/**
+ * Waits until nothing runs on `home` any more: the web engine's own
+ * processes outlive the program a moment and still write their caches
+ * there, which a removal of the home meets as a folder not empty.
+ */
+export async function homeLeft(home: string): Promise<void> {
+  await waitFor(() => processesWithHome(home).length === 0, `every process on ${home} ended`);
 }
 
 /** Whether the instance `pid` holds the file `path` open (the bridge keeps its database open). */
