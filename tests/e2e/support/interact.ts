@@ -68,10 +68,10 @@ export function clickUntil(a: RunningApp, selector: string, done: () => Promise<
 
 /** The `rank`-th input or text area labelled `label`, once shown. */
 export async function fieldLabelled(a: RunningApp, label: string, rank: number) {
-  const fields = await a.browser.$$(
-    `//label[.//div[contains(@class,'q-field__label') and normalize-space(.)=${quote(label)}]]//*[self::input or self::textarea]`,
-  );
-  const field = fields[rank];
+  const selector = `//label[.//div[contains(@class,'q-field__label') and normalize-space(.)=${quote(label)}]]//*[self::input or self::textarea]`;
+  // A dialog shown but still drawing its content has no such field yet.
+  await waitFor(async () => (await a.browser.$$(selector).length) > rank, `the field ${label}`, 200);
+  const field = (await a.browser.$$(selector))[rank];
   await field.waitForDisplayed({ timeout: 20000 });
   return field;
 }
