@@ -5,13 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 namespace tamarel {
-
-std::string system_error_text(int error_number) {
-    return std::generic_category().message(error_number);
-}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     if (this != &other) {

@@ -4,11 +4,9 @@
 #include <string>
 
 #include "result.h"
+#include "system_error.h"
 
 namespace tamarel {
-
-// The system's description of an errno value, as the user sees it.
-std::string system_error_text(int error_number);
 
 // An open file descriptor, closed with its owner.
 class FileHandle {

@@ -14,6 +14,7 @@
 #include "compact_json.h"
 #include "log.h"
 #include "stdout_line.h"
+#include "system_error.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ void write_line(const tamarel::Json& value) {
 int main() {
     using namespace tamarel;
     log::start(app_paths().log_dir);
+    // The system's own words for a failure are for the log; pages get French.
+    set_diagnostics_sink([](const std::string& line) { log::write(log::warn, "system", line); });
 
     HostHooks hooks;
     hooks.emit = [](const std::string& event, const Json& payload, const std::string&) {

@@ -8,6 +8,7 @@
 #include "embedded_files.h"
 #include "host_app.h"
 #include "log.h"
+#include "system_error.h"
 
 int main(int argc, char** argv) {
     using namespace tamarel;
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     Dispatcher dispatcher;
     HostApp host(dispatcher, builtin_files());
     log::start(app_paths().log_dir);
+    // The system's own words for a failure are for the log; pages get French.
+    set_diagnostics_sink([](const std::string& line) { log::write(log::warn, "system", line); });
 
     HostHooks hooks;
     hooks.emit = [&host](const std::string& event, const Json& payload, const std::string& sender) {

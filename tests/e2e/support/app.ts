@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { remote } from 'webdriverio';
 
 // From the module's own address, so that the benchmarks can load it outside the suites too.
-export const APP_BINARY = fileURLToPath(new URL('../../../build/tamarel', import.meta.url));
+export const APP_BINARY = process.env.TAMAREL_APP ?? fileURLToPath(new URL('../../../build/tamarel', import.meta.url));
 
 export interface RunningApp {
   browser: WebdriverIO.Browser;
