@@ -3,6 +3,8 @@
 // writes one answer per line, {"id": N, "ok": VALUE} or {"id": N, "error": TEXT},
 // in completion order. Events emitted by commands come out as
 // {"event": NAME, "payload": VALUE} lines.
+#include <sys/stat.h>
+
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
@@ -26,6 +28,9 @@ void write_line(const tamarel::Json& value) {
 
 int main() {
     using namespace tamarel;
+    // The teacher's records, photos and settings are hers alone: every file and
+    // folder the program creates is private to the user, whatever the session's umask.
+    ::umask(077);
     log::start(app_paths().log_dir);
     // The system's own words for a failure are for the log; pages get French.
     set_diagnostics_sink([](const std::string& line) { log::write(log::warn, "system", line); });

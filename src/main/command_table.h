@@ -24,6 +24,7 @@ void register_path_commands(Dispatcher& dispatcher);
 void register_http_commands(Dispatcher& dispatcher);
 void register_process_commands(Dispatcher& dispatcher, const HostHooks& hooks);
 void register_backup_commands(Dispatcher& dispatcher, const HostHooks& hooks);
+void register_upkeep_commands(Dispatcher& dispatcher);
 
 // The host services of the pages: files, paths, HTTP and process.
 void register_service_commands(Dispatcher& dispatcher, const HostHooks& hooks);

@@ -1,4 +1,6 @@
 // Tamarel: one process, a GTK main loop, and web views showing the built-in pages.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,9 @@
 
 int main(int argc, char** argv) {
     using namespace tamarel;
+    // The teacher's records, photos and settings are hers alone: every file and
+    // folder the program creates is private to the user, whatever the session's umask.
+    ::umask(077);
 
     // Only a WebDriver session may reach the web engine's inspector socket.
     const char* automation = std::getenv("TAMAREL_AUTOMATION");

@@ -121,7 +121,12 @@ describe('settings', () => {
     await fill(a, 'Validation', 'Lilas 2026');
     await save(a);
     await waitFor(() => dialogGone(a), 'the dialog closed');
-    await waitFor(() => readSettings(folder).password === sha256('Lilas 2026'), 'the digest in settings.json');
+    await waitFor(() => readSettings(folder).password.startsWith('pbkdf2-sha256$'), 'the salted hash in settings.json');
+    const stored = readSettings(folder).password;
+    expect(stored).not.toContain(sha256('Lilas 2026'));
+    expect(await a.call('check_password', { password: 'Lilas 2026', stored })).toEqual({ valid: true, upgraded: null });
+    // The settings and the database are the teacher's alone.
+    for (const file of ['settings.json', 'data.sqlite']) expect(statSync(join(folder, file)).mode & 0o777).toBe(0o600);
 
     // With a password set: a wrong old one is marked, nothing saved.
     await openSettings(a);
@@ -136,7 +141,7 @@ describe('settings', () => {
     await waitFor(() => marked(a, '.old-password'), 'the old password marked');
     await shot(a, 'settings-wrong-old-password.png');
     expect(await dialogGone(a)).toBe(false);
-    expect(readSettings(folder)).toMatchObject({ password: sha256('Lilas 2026'), schoolName: 'École Maternelle' });
+    expect(readSettings(folder)).toMatchObject({ password: stored, schoolName: 'École Maternelle' });
 
     // Only the school name: saved without the old password.
     await press(a, 'Annuler', "//div[contains(@class,'settings-dialog')]");
@@ -147,7 +152,7 @@ describe('settings', () => {
     await save(a);
     await waitFor(() => dialogGone(a), 'the dialog closed');
     await waitFor(() => readSettings(folder).schoolName === 'École des Lilas', 'the school name in settings.json');
-    expect(readSettings(folder).password).toBe(sha256('Lilas 2026'));
+    expect(readSettings(folder).password).toBe(stored);
 
     // The school picture saves what was changed with it and closes.
     await openSettings(a);
@@ -158,7 +163,7 @@ describe('settings', () => {
     await waitFor(() => dialogGone(a), 'the dialog closed');
     await waitFor(() => readSettings(folder).schoolPicture !== '', 'the school picture in settings.json');
     const saved = readSettings(folder);
-    expect(saved).toMatchObject({ teacherName: 'Mme Leroy', schoolName: 'École des Lilas', password: sha256('Lilas 2026') });
+    expect(saved).toMatchObject({ teacherName: 'Mme Leroy', schoolName: 'École des Lilas', password: stored });
     expect(saved.schoolPicture).toMatch(/^pictures\/[0-9a-f-]{36}\.jpg$/);
     expect(existsSync(join(folder, saved.schoolPicture))).toBe(true);
     await openSettings(a);

@@ -5,6 +5,7 @@ import { backupDaily } from '../host/commands';
 import { exists, readTextFile, renameFile } from '../host/fs';
 import { log, LOG_LEVELS } from '../host/log';
 import { appConfigDir, join } from '../host/path';
+import { tidyDataFolder } from '../host/upkeep';
 import { AppError, logFailure, reportLasting } from './AppError';
 import {
   CONFIG_FILE,
@@ -123,6 +124,8 @@ export async function loadConfig(store: ConfigStore): Promise<void> {
   } catch (e) {
     failStartUp(e);
   }
+  // What an earlier run left behind goes, beside the start rather than before it.
+  tidyDataFolder(store.dataPath, appDir).catch((e: unknown) => logFailure('tidying the data folder', e));
   try {
     await openDataFolder(store, firstRun);
   } catch (e) {

@@ -54,7 +54,7 @@ TEST_F(FileServices, WriteIntoMissingFolderFailsAndWritesNothing) {
     const std::string path = (root_ / "missing" / "settings.json").string();
     Outcome o = call("writeFile", {{"path", path}, {"contents", bytes_of("x")}});
     ASSERT_FALSE(o.ok());
-    EXPECT_NE(o.error().find("No such file or directory"), std::string::npos) << o.error();
+    EXPECT_NE(o.error().find("Fichier introuvable"), std::string::npos) << o.error();
     EXPECT_TRUE(tree().empty());
 }
 
@@ -104,9 +104,10 @@ TEST_F(FileServices, ReadsOnlyRegularFilesOfBoundedSize) {
         std::string expected;
     };
     const Case cases[] = {
-        {fifo, "failed to read " + fifo.string() + ": not a regular file"},
-        {"/dev/zero", "failed to read /dev/zero: not a regular file"},
-        {huge, "failed to read " + huge.string() + ": the file is larger than 67108864 bytes"},
+        {fifo, "Impossible de lire le fichier " + fifo.string() + " : not a regular file"},
+        {"/dev/zero", "Impossible de lire le fichier /dev/zero : not a regular file"},
+        {huge, "Impossible de lire le fichier " + huge.string() +
+                   " : the file is larger than 67108864 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());
@@ -138,7 +139,9 @@ TEST_F(FileServices, WriteRefusesATargetThatIsNotARegularFile) {
         SCOPED_TRACE(target.string());
         Outcome o = call("writeFile", {{"path", target.string()}, {"contents", bytes_of("x")}});
         ASSERT_FALSE(o.ok());
-        EXPECT_EQ(o.error().rfind("failed to write " + target.string() + ": ", 0), 0u) << o.error();
+        EXPECT_EQ(o.error().rfind("Impossible d'écrire le fichier " + target.string() + " : ", 0),
+                  0u)
+            << o.error();
     }
     EXPECT_EQ(tree(), before);
     EXPECT_TRUE(fs::is_fifo(fifo));
@@ -190,7 +193,7 @@ TEST_F(FileServices, RenameMovesAndResolvesBothPathsAgainstDir) {
     Outcome missing = call("renameFile", {{"oldPath", (root_ / "nothing").string()},
                                           {"newPath", (root_ / "other").string()}});
     ASSERT_FALSE(missing.ok());
-    EXPECT_NE(missing.error().find("No such file or directory"), std::string::npos);
+    EXPECT_NE(missing.error().find("Fichier introuvable"), std::string::npos);
 }
 
 TEST_F(FileServices, ExistsForFilesFoldersAndNothing) {

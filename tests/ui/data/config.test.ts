@@ -497,7 +497,7 @@ describe('the data folder actions', () => {
       'settings.json.endommagé-2026-12-15': Buffer.from('un').toString('base64'),
       'settings.json.endommagé-2026-12-15-2': Buffer.from('deux').toString('base64'),
     });
-    await expect(run.DataFolder.keepDamagedFile(folder, 'settings.json', day)).rejects.toMatch('No such file or directory');
+    await expect(run.DataFolder.keepDamagedFile(folder, 'settings.json', day)).rejects.toMatch('Fichier introuvable');
   });
 
   test('createDirectory makes the folder and its missing parents', async () => {

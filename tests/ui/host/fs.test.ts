@@ -47,7 +47,7 @@ describe('file services through the real host', () => {
 
   it('rejects with the host error text and writes nothing on failure', async () => {
     const missingFolder = join(cmd.home, 'absent', 'settings.json');
-    await expect(writeTextFile(missingFolder, 'x')).rejects.toMatch(/No such file or directory/);
+    await expect(writeTextFile(missingFolder, 'x')).rejects.toMatch(/^Impossible d'écrire le fichier .* : Fichier introuvable$/);
     expect(existsSync(join(cmd.home, 'absent'))).toBe(false);
     await expect(readTextFile(join(cmd.home, 'none.json'))).rejects.toEqual(expect.any(String));
     await expect(renameFile(join(cmd.home, 'none'), join(cmd.home, 'other'))).rejects.toEqual(expect.any(String));

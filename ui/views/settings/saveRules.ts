@@ -12,7 +12,7 @@ export interface PasswordEntries {
   validation: string;
 }
 
-/** Why nothing was saved, or the password digest to store. */
+/** Why nothing was saved, or the password's stored form. */
 export type SaveDecision =
   | { save: false; mark: 'validation' | 'old' }
   | { save: true; password: string };
@@ -27,19 +27,25 @@ export function validationDiffers(entries: PasswordEntries): boolean {
   return entries.password !== entries.validation;
 }
 
+/** The host's password operations, as the dialog gives them. */
+export interface PasswordHashing {
+  hash: (password: string) => Promise<string>;
+  check: (password: string, stored: string) => Promise<{ valid: boolean }>;
+}
+
 /**
  * Decides the save. `stored` is the working copy's `password` (a record may
- * lack the key); `hash` is the host's SHA-256, which answers the digest as
- * the settings keep it, in upper-case hexadecimal.
+ * lack the key): the salted form the host's `hash` makes, or the bare digest
+ * of earlier versions, which the host's `check` still accepts.
  */
 export async function decideSave(
   entries: PasswordEntries,
   stored: unknown,
-  hash: (text: string) => Promise<string>,
+  hashing: PasswordHashing,
 ): Promise<SaveDecision> {
   if (validationDiffers(entries)) return { save: false, mark: 'validation' };
   const current = hasPassword(stored) ? stored : '';
   if (entries.password === '') return { save: true, password: current };
-  if (current !== '' && (await hash(entries.old)) !== current) return { save: false, mark: 'old' };
-  return { save: true, password: await hash(entries.password) };
+  if (current !== '' && !(await hashing.check(entries.old, current)).valid) return { save: false, mark: 'old' };
+  return { save: true, password: await hashing.hash(entries.password) };
 }

@@ -23,7 +23,15 @@ vi.mock('quasar', () => import('../../support/quasarClient'));
 
 const fx = useViewsFixture();
 
+// The bare digest of earlier versions, which a stored record may still hold.
 const sha256 = (text: string) => createHash('sha256').update(text, 'utf8').digest('hex').toUpperCase();
+
+/** Whether the host finds `password` is the one `stored` keeps, and stored in the salted form. */
+async function storedFor(stored: unknown, password: string): Promise<boolean> {
+  if (typeof stored !== 'string' || !stored.startsWith('pbkdf2-sha256$')) return false;
+  const { checkPassword } = await import('@ui/host/upkeep');
+  return (await checkPassword(password, stored)).valid;
+}
 
 async function open(settings: Partial<Settings> = {}): Promise<MountedView> {
   const view = await fx().mount(SettingsDialog);
@@ -112,7 +120,8 @@ describe('saving', () => {
     type('.school-name', 'École des Lilas');
     click('.settings-save');
     await until(() => expect(dialogOpen()).toBe(false));
-    expect(view.store.settings.password).toBe(sha256('Élodie-42'));
+    expect(await storedFor(view.store.settings.password, 'Élodie-42')).toBe(true);
+    expect(await storedFor(view.store.settings.password, 'Élodie-4')).toBe(false);
     expect(view.store.settings.schoolName).toBe('École des Lilas');
   });
 
@@ -148,7 +157,7 @@ describe('saving', () => {
     type('.password-validation', 'nouveau');
     click('.settings-save');
     await until(() => expect(dialogOpen()).toBe(false));
-    expect(view.store.settings.password).toBe(sha256('nouveau'));
+    expect(await storedFor(view.store.settings.password, 'nouveau')).toBe(true);
   });
 
   test('choosing a school picture saves every other change at once and closes', async () => {

@@ -2,7 +2,10 @@
 import { describe, expect, test } from 'vitest';
 import { decideSave, type PasswordEntries } from '@ui/views/settings/saveRules';
 
-const hash = async (text: string) => `H(${text})`;
+const hashing = {
+  hash: async (text: string) => `H(${text})`,
+  check: async (text: string, stored: string) => ({ valid: `H(${text})` === stored }),
+};
 const typed = (old: string, password: string, validation = password): PasswordEntries => ({ old, password, validation });
 
 describe('decideSave', () => {
@@ -19,6 +22,6 @@ describe('decideSave', () => {
     { name: 'a new password with a wrong old one', entries: typed('olde', 'new'), stored: 'H(old)', expected: { save: false, mark: 'old' } },
     { name: 'a new password with the old one left empty', entries: typed('', 'new'), stored: 'H(old)', expected: { save: false, mark: 'old' } },
   ])('$name', async ({ entries, stored, expected }) => {
-    expect(await decideSave(entries, stored, hash)).toEqual(expected);
+    expect(await decideSave(entries, stored, hashing)).toEqual(expected);
   });
 });

@@ -401,6 +401,10 @@ describe('password gate', () => {
     await until(() => expect(app.router.currentRoute.value.path).toBe('/' + fixture.classrooms.a));
     expect(app.busEvents).toContain('password-valid');
     expect(spinnerShown()).toBe(false);
+    // The bare digest of earlier versions is accepted once, then replaced by the salted form.
+    await until(() => expect(String(app.settingsFile().password)).toMatch(/^pbkdf2-sha256\$600000\$/));
+    const { checkPassword } = await import('@ui/host/upkeep');
+    expect(await checkPassword('sésame', String(app.settingsFile().password))).toEqual({ valid: true, upgraded: null });
   });
 });
 
