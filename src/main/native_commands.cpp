@@ -12,10 +12,11 @@ void register_native_commands(Dispatcher& d) {
     // Decoding a photograph takes a while: off the window's thread, and on the
     // serial queue, as two imports share one temporary file name.
     d.add("copy_picture", RunMode::serial, copy_picture);
-    // Emptying the target's pictures can take long: off the window's thread.
+    // A copy to another disk can take long: off the window's thread.
     // On the serial queue, a settings write sent before the move lands in
     // the file that is moved, never beside it in the folder left behind.
     d.add("move_data", RunMode::serial, move_data);
+    d.add("inspect_data_folder", RunMode::task, inspect_data_folder);
     d.add("show_in_folder", RunMode::at_once, show_in_folder);
     d.add("get_sha256_hash", RunMode::at_once, get_sha256_hash);
     d.add("get_all_pictures", RunMode::at_once, get_all_pictures);

@@ -1,8 +1,10 @@
 #include "data_folder_move.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 
 #include "test_support.h"
 
@@ -12,14 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tamarel::testing;
 
-void fill_data_folder(const fs::path& folder, const std::string& tag, bool with_pictures = true) {
-    fs::create_directories(folder);
-    write_bytes(folder / "settings.json", Bytes(tag.begin(), tag.end()));
-    write_bytes(folder / "data.sqlite", Bytes(tag.begin(), tag.end()));
-    if (with_pictures) {
-        fs::create_directories(folder / "pictures" / "old");
-        write_bytes(folder / "pictures" / (tag + ".jpg"), Bytes(tag.begin(), tag.end()));
-    }
+void write_text(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    write_bytes(file, Bytes(text.begin(), text.end()));
 }
 
 std::string content(const fs::path& file) {
@@ -27,91 +24,328 @@ std::string content(const fs::path& file) {
     return std::string(b.begin(), b.end());
 }
 
-TEST(MoveData, ReplacesTheTargetsDataAndLeavesEverythingElse) {
-    TempDir root;
-    const fs::path src = root.path() / "current";
-    const fs::path target = root.path() / "chosen";
-    fill_data_folder(src, "new");
-    write_bytes(src / "data.json", {'{', '}'});
-    fill_data_folder(target, "old");
-    write_bytes(target / "notes.txt", {'n'});
-
-    // A final separator on either folder names the same folder.
-    Outcome outcome = move_data({src.string() + "/", target.string()});
-    ASSERT_TRUE(outcome.ok()) << outcome.error();
-    EXPECT_EQ(outcome.value(), true);
-    EXPECT_EQ(folder_entries(src), std::vector<std::string>{"data.json"});
-    EXPECT_EQ(folder_entries(target),
-              (std::vector<std::string>{"data.sqlite", "notes.txt", "pictures", "settings.json"}));
-    EXPECT_EQ(content(target / "settings.json"), "new");
-    EXPECT_EQ(content(target / "data.sqlite"), "new");
-    EXPECT_EQ(folder_entries(target / "pictures"), (std::vector<std::string>{"new.jpg", "old"}));
+// A data folder of the program: its database and settings, a picture in a
+// sub-folder, and a daily copy in backups/.
+void fill_data_folder(const fs::path& folder, const std::string& tag) {
+    write_text(folder / "settings.json", "settings " + tag);
+    write_text(folder / "data.sqlite", "database " + tag);
+    write_text(folder / "pictures" / (tag + ".jpg"), "picture " + tag);
+    write_text(folder / "pictures" / "school" / "logo.png", "logo " + tag);
+    write_text(folder / "backups" / "data-2026-12-15.sqlite", "daily " + tag);
 }
 
-TEST(MoveData, MovesAFolderThatHasNoPicturesYet) {
-    TempDir root;
-    const fs::path src = root.path() / "current";
-    const fs::path target = root.path() / "chosen";
-    fill_data_folder(src, "new", false);
-    fill_data_folder(target, "old");
-
-    Outcome outcome = move_data({src.string(), target.string() + "/"});
-    ASSERT_TRUE(outcome.ok()) << outcome.error();
-    EXPECT_EQ(folder_entries(target), (std::vector<std::string>{"data.sqlite", "settings.json"}));
-    EXPECT_TRUE(fs::is_empty(src));
+// Every file and folder below `folder` with its content: the whole state a
+// failed move must leave as it found it.
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    if (!fs::exists(folder)) return found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string relative = entry.path().lexically_relative(folder).string();
+        found[relative] = entry.is_directory() ? "<folder>" : content(entry.path());
+    }
+    return found;
 }
 
-TEST(MoveData, AMoveThatCannotSucceedChangesNeitherFolder) {
+bool has_staging(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(".tamarel-move-")) return true;
+    }
+    return false;
+}
+
+// Another file system than /tmp, where a rename cannot reach.
+std::string other_file_system() {
+    struct stat a;
+    struct stat b;
+    if (::stat("/dev/shm", &a) != 0 || ::stat("/tmp", &b) != 0 || a.st_dev == b.st_dev) return {};
+    return "/dev/shm";
+}
+
+struct Home {
     TempDir root;
-    TempDir other_file_system("/dev/shm");
+    fs::path src = root.path() / "current";
+    fs::path config = root.path() / "config" / "config.json";
+
+    Home() {
+        fill_data_folder(src, "new");
+        write_text(src / "data.json", "{}");  // the imported legacy store stays
+        write_text(config, R"({"dataPath":")" + src.string() + R"(","kept":1})");
+    }
+    MoveDataArgs args(const fs::path& target) const {
+        return {src.string(), target.string(), config.string()};
+    }
+};
+
+TEST(MoveData, TakesEverythingAlongSwitchesTheConfigurationAndThenEmptiesTheSource) {
+    const std::string other = other_file_system();
     struct Case {
         const char* name;
-        fs::path src;
-        fs::path target;
-        std::string error;
+        bool copy_only;
+        bool on_other_disk;
+        bool target_holds_data;
     };
-    const fs::path src = root.path() / "current";
     const Case cases[] = {
-        {"target on another file system", src, other_file_system.path() / "chosen",
-         "Invalid cross-device link"},
-        {"target inside the source's pictures", src, src / "pictures" / "old", "Invalid argument"},
-        {"source inside the target's pictures", root.path() / "chosen" / "pictures" / "current",
-         root.path() / "chosen", "Invalid argument"},
-        {"source without a database", root.path() / "empty", root.path() / "chosen2",
-         "No such file or directory"},
-        {"target folder missing", src, root.path() / "absent", "No such file or directory"},
+        {"linked on one disk, into an empty folder", false, false, false},
+        {"copied, into an empty folder", true, false, false},
+        {"copied to another disk", false, true, false},
+        {"linked over a data folder ('Écraser')", false, false, true},
+        {"copied over a data folder ('Écraser')", true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fill_data_folder(c.src, "new");
-        if (std::string(c.name) == "source without a database") fs::remove(c.src / "data.sqlite");
-        if (std::string(c.name) != "target folder missing") fill_data_folder(c.target, "old");
+        if (c.on_other_disk && other.empty()) continue;
+        Home home;
+        TempDir elsewhere(c.on_other_disk ? other : "/tmp");
+        const fs::path target = elsewhere.path() / "chosen";
+        fs::create_directories(target);
+        write_text(target / ".tamarel-move-a1b2c3" / "data.sqlite", "a killed move's copy");
+        if (c.target_holds_data) {
+            fill_data_folder(target, "old");
+            write_text(target / "data.sqlite-journal", "journal old");
+            write_text(target / "backups" / "data-2026-12-14.sqlite", "older daily old");
+        }
 
-        Outcome outcome = move_data({c.src.string(), c.target.string()});
-        ASSERT_FALSE(outcome.ok());
-        EXPECT_EQ(outcome.error(), c.error);
-        EXPECT_EQ(content(c.src / "settings.json"), "new");
-        EXPECT_TRUE(fs::exists(c.src / "pictures" / "new.jpg"));
-        if (fs::exists(c.target)) {
-            EXPECT_EQ(content(c.target / "data.sqlite"), "old");
-            EXPECT_TRUE(fs::exists(c.target / "pictures" / "old.jpg"));
+        // A final separator on either folder names the same folder.
+        MoveDataArgs args = home.args(target);
+        args.src_folder += "/";
+        Outcome outcome = move_data_with(args, {c.copy_only, {}});
+        ASSERT_TRUE(outcome.ok()) << outcome.error();
+        EXPECT_EQ(outcome.value(), true);
+
+        EXPECT_EQ(content(target / "settings.json"), "settings new");
+        EXPECT_EQ(content(target / "data.sqlite"), "database new");
+        EXPECT_EQ(content(target / "pictures" / "new.jpg"), "picture new");
+        EXPECT_EQ(content(target / "pictures" / "school" / "logo.png"), "logo new");
+        EXPECT_EQ(content(target / "backups" / "data-2026-12-15.sqlite"), "daily new");
+        EXPECT_FALSE(fs::exists(target / "pictures" / "old.jpg"));
+        EXPECT_FALSE(fs::exists(target / "data.sqlite-journal"));
+        EXPECT_FALSE(has_staging(target));
+        EXPECT_EQ(content(home.config), R"({"dataPath":")" + target.string() + R"(","kept":1})");
+        EXPECT_EQ(folder_entries(home.src), std::vector<std::string>{"data.json"});
+        if (c.target_holds_data) {
+            // The replaced database and its journal are kept, and so are the
+            // target's own backups, one of them beside the moved copy of its name.
+            std::map<std::string, std::string> kept;
+            for (const std::string& name : folder_entries(target / "backups"))
+                kept[name.starts_with("data-avant-deplacement-")
+                         ? name.substr(0, 23) + "…" + name.substr(name.find('.'))
+                         : name] = content(target / "backups" / name);
+            EXPECT_EQ(kept, (std::map<std::string, std::string>{
+                                {"data-2026-12-14.sqlite", "older daily old"},
+                                {"data-2026-12-15-2.sqlite", "daily old"},
+                                {"data-2026-12-15.sqlite", "daily new"},
+                                {"data-avant-deplacement-….sqlite", "database old"},
+                                {"data-avant-deplacement-….sqlite-journal", "journal old"},
+                            }));
+        } else {
+            EXPECT_EQ(
+                folder_entries(target),
+                (std::vector<std::string>{"backups", "data.sqlite", "pictures", "settings.json"}));
         }
     }
 }
 
-TEST(MoveData, MovingAFolderOntoItselfKeepsItsData) {
-    TempDir root;
-    const fs::path folder = root.path() / "data";
-    fill_data_folder(folder, "mine");
-    fs::create_symlink(folder, root.path() / "link");
+TEST(MoveData, AFolderWithoutPicturesOrBackupsMovesItsFilesAlone) {
+    Home home;
+    fs::remove_all(home.src / "pictures");
+    fs::remove_all(home.src / "backups");
+    const fs::path target = home.root.path() / "chosen";
+    fs::create_directories(target);
 
-    for (const std::string& target : {folder.string() + "/", (root.path() / "link").string()}) {
+    Outcome outcome = move_data(home.args(target));
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    EXPECT_EQ(folder_entries(target), (std::vector<std::string>{"data.sqlite", "settings.json"}));
+}
+
+TEST(MoveData, AFailureAtAnyStepLeavesBothFoldersAsTheyWereAndNoStaging) {
+    struct Case {
+        const char* name;
+        bool copy_only;
+        MoveStep step;
+        // Runs at `step`; its answer is the step's.
+        std::function<Status(const fs::path& staging)> fault;
+        bool bad_config = false;
+        std::string error;
+    };
+    const auto fail = [](const fs::path&) { return Status::failure("Panne simulée"); };
+    const Case cases[] = {
+        {"stopped once staged", false, MoveStep::staged, fail, false, "Panne simulée"},
+        {"stopped once verified", true, MoveStep::verified, fail, false, "Panne simulée"},
+        {"stopped once placed", false, MoveStep::placed, fail, false, "Panne simulée"},
+        {"stopped once placed, after a copy", true, MoveStep::placed, fail, false, "Panne simulée"},
+        {"a copied picture that differs from its original", true, MoveStep::staged,
+         [](const fs::path& staging) {
+             write_text(staging / "pictures" / "school" / "logo.png", "logo nex");
+             return Status::success();
+         },
+         false,
+         "La copie de « pictures/school/logo.png » ne correspond pas à l'original : "
+         "les données n'ont pas été déplacées."},
+        {"a copied database cut short", true, MoveStep::staged,
+         [](const fs::path& staging) {
+             write_text(staging / "data.sqlite", "database");
+             return Status::success();
+         },
+         false,
+         "La copie de « data.sqlite » ne correspond pas à l'original : les données "
+         "n'ont pas été déplacées."},
+        {"a configuration that cannot be written", false, MoveStep::staged, nullptr, true,
+         "Fichier introuvable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        const fs::path target = home.root.path() / "chosen";
+        fill_data_folder(target, "old");
+        write_text(target / "config.json", "{}");
+        MoveDataArgs args = home.args(target);
+        if (c.bad_config) args.config_file = (home.root.path() / "gone" / "config.json").string();
+        const auto src_before = snapshot(home.src);
+        const auto target_before = snapshot(target);
+        const std::string config_before = content(home.config);
+
+        MoveSeam seam{c.copy_only, [&](MoveStep step, const std::string& staging) {
+                          return step == c.step && c.fault ? c.fault(staging) : Status::success();
+                      }};
+        Outcome outcome = move_data_with(args, seam);
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.error(), c.error);
+        EXPECT_EQ(snapshot(home.src), src_before);
+        EXPECT_EQ(snapshot(target), target_before);
+        EXPECT_EQ(content(home.config), config_before);
+    }
+}
+
+TEST(MoveData, AFolderHoldingAnythingButOurFilesIsRefusedAndLeftAlone) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;  // a final "/" makes a folder
+    };
+    const Case cases[] = {
+        {"the teacher's photographs in a pictures folder", {"pictures/vacances.jpg"}},
+        {"settings beside the teacher's own file", {"settings.json", "lettre.odt"}},
+        {"backups without a database", {"backups/data-2026-12-15.sqlite"}},
+        {"a data folder with a foreign file", {"data.sqlite", "pictures/", "notes.txt"}},
+        {"a data folder with a foreign folder", {"data.sqlite", "Photos/"}},
+        {"a hidden file", {".directory"}},
+        {"a journal without its database", {"data.sqlite-journal"}},
+        {"a folder named as our database", {"data.sqlite/"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        const fs::path target = home.root.path() / "chosen";
+        fs::create_directories(target);
+        for (const std::string& file : c.files) {
+            if (file.ends_with("/"))
+                fs::create_directories(target / file);
+            else
+                write_text(target / file, "mine");
+        }
+        const auto src_before = snapshot(home.src);
+        const auto target_before = snapshot(target);
+
+        auto inspected = inspect_folder(target.string());
+        ASSERT_FALSE(inspected.ok());
+        EXPECT_EQ(inspected.error(), kForeignFolderText);
+        Outcome outcome = move_data(home.args(target));
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.error(),
+                  "Ce dossier contient d'autres fichiers. Choisissez un dossier vide ou un dossier "
+                  "de données Tamarel.");
+        EXPECT_EQ(snapshot(home.src), src_before);
+        EXPECT_EQ(snapshot(target), target_before);
+    }
+
+    // A link named as our database is no database of ours either.
+    Home home;
+    const fs::path target = home.root.path() / "linked";
+    fs::create_directories(target);
+    fs::create_symlink(home.src / "data.sqlite", target / "data.sqlite");
+    EXPECT_FALSE(inspect_folder(target.string()).ok());
+}
+
+TEST(MoveData, OurOwnFilesAloneMakeAnEmptyFolderOrADataFolder) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        FolderKind kind;
+    };
+    const Case cases[] = {
+        {"nothing", {}, FolderKind::empty},
+        {"only temporaries", {".tamarel-move-1a2b3c/", ".tamarel-0123.part"}, FolderKind::empty},
+        {"settings alone", {"settings.json"}, FolderKind::empty},
+        {"a configuration folder",
+         {"config.json", "config.json.endommagé-2026-12-15"},
+         FolderKind::empty},
+        {"a data folder",
+         {"data.sqlite", "data.sqlite-journal", "settings.json", "pictures/a.jpg",
+          "backups/data-2026-12-15.sqlite", "settings.json.endommagé-2026-12-15"},
+         FolderKind::data},
+        {"the store of older versions", {"data.json", "settings.json"}, FolderKind::data},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        for (const std::string& file : c.files) {
+            if (file.ends_with("/"))
+                fs::create_directories(root.path() / file);
+            else
+                write_text(root.path() / file, "ours");
+        }
+        auto inspected = inspect_folder(root.path().string());
+        ASSERT_TRUE(inspected.ok()) << inspected.error();
+        EXPECT_EQ(inspected.value(), c.kind);
+    }
+}
+
+TEST(MoveData, FoldersInsideEachOthersDataOrMissingAreRefused) {
+    struct Case {
+        const char* name;
+        std::string target;  // below the home's root
+        std::string src;
+        std::string error;
+    };
+    const std::string nested =
+        "Les données ne peuvent pas être déplacées dans ce dossier : il se trouve dans le dossier "
+        "des données, ou le contient.";
+    const Case cases[] = {
+        {"target inside the source's pictures", "current/pictures/nouveau", "current", nested},
+        {"target inside the source's backups", "current/backups/x", "current", nested},
+        {"source inside the target's pictures", "chosen", "chosen/pictures/current", nested},
+        {"target folder missing", "absent", "current", "Fichier introuvable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        const fs::path root = home.root.path();
+        if (c.src != "current") {
+            fill_data_folder(root / "chosen", "old");
+            fill_data_folder(root / c.src, "new");
+        }
+        fs::create_directories(root / c.target);
+        if (c.target == "absent") fs::remove(root / c.target);
+        const auto before = snapshot(root);
+
+        Outcome outcome =
+            move_data({(root / c.src).string(), (root / c.target).string(), home.config.string()});
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.error(), c.error);
+        EXPECT_EQ(snapshot(root), before);
+    }
+}
+
+TEST(MoveData, MovingAFolderOntoItselfKeepsItsData) {
+    Home home;
+    fs::create_symlink(home.src, home.root.path() / "link");
+    const auto before = snapshot(home.root.path());
+
+    for (const std::string& target :
+         {home.src.string() + "/", (home.root.path() / "link").string()}) {
         SCOPED_TRACE(target);
-        Outcome outcome = move_data({folder.string(), target});
+        Outcome outcome = move_data(home.args(target));
         ASSERT_TRUE(outcome.ok()) << outcome.error();
-        EXPECT_EQ(outcome.value(), true);
-        EXPECT_EQ(content(folder / "data.sqlite"), "mine");
-        EXPECT_TRUE(fs::exists(folder / "pictures" / "mine.jpg"));
+        EXPECT_EQ(snapshot(home.root.path()), before);
     }
 }
 
