@@ -1,7 +1,7 @@
 // The start-up sequence and the store actions around the data folder: find
 // or create the data folder, convert the older layouts, create the database
 // when there is none, import the legacy store once and load the settings.
-import { backupDaily } from '../host/commands';
+import { backupDaily, moveData } from '../host/commands';
 import { exists, readTextFile, renameFile } from '../host/fs';
 import { log, LOG_LEVELS } from '../host/log';
 import { appConfigDir, join } from '../host/path';
@@ -325,12 +325,16 @@ async function loadSettings(store: ConfigStore, folder: string): Promise<void> {
 }
 
 /**
- * Points "config.json" at another data folder. The running application keeps
- * the old folder; its caller relaunches at once.
+ * Moves the data folder's files to `path`: the host puts them there, checks
+ * them, points "config.json" at `path` and only then removes the old ones, so
+ * that a failure leaves everything where it was. The running application
+ * keeps the old folder; its caller relaunches at once.
  */
 export async function updateDataPath(store: ConfigStore, path: string): Promise<void> {
+  // Sent after the move, the daily copy would look for a database that has left.
+  cancelDailyBackup();
+  await moveData(store.dataPath, path, await join(await appConfigDir(), CONFIG_FILE));
   store.setDataPath(path);
-  await DataFolder.initConfigFile(path);
 }
 
 /** Writes the store's settings to the data folder's "settings.json". */

@@ -13,12 +13,27 @@ export function copyPicture(src: string, dest: string, resize = true): Promise<b
 }
 
 /**
- * Moves "settings.json", "data.sqlite" and "pictures" from the data folder to
- * `targetFolder`, replacing the ones there. Fails with the system's text,
- * for example when the target is on another file system.
+ * Moves "settings.json", "data.sqlite", "pictures" and "backups" from the
+ * data folder to `targetFolder`, all or nothing: everything is copied (or
+ * linked) there and checked, then `configFile` is pointed at the target, and
+ * only then are the old files removed. A database already in the target is
+ * kept in its "backups". Fails, with both folders as they were, with a French
+ * text (the folder holds other files, a copy differs, the system's cause).
  */
-export function moveData(srcFolder: string, targetFolder: string): Promise<boolean> {
-  return invoke<boolean>('move_data', { srcFolder, targetFolder });
+export function moveData(srcFolder: string, targetFolder: string, configFile: string): Promise<boolean> {
+  return invoke<boolean>('move_data', { srcFolder, targetFolder, configFile });
+}
+
+/** What a chosen folder holds for a move: nothing of ours, or a data folder. */
+export type FolderContents = 'empty' | 'data';
+
+/**
+ * Looks into a folder chosen for the data. Fails with a French text when it
+ * holds anything but the program's own files: a move would replace what is
+ * there, and the program never deletes a file it did not write.
+ */
+export function inspectDataFolder(folder: string): Promise<FolderContents> {
+  return invoke<FolderContents>('inspect_data_folder', { folder });
 }
 
 /** Shows the file in the desktop's file manager; answers at once, whatever happens there. */

@@ -447,23 +447,40 @@ describe('the daily backup', () => {
 });
 
 describe('the data folder actions', () => {
-  test('updateDataPath points config.json at the new folder while the running one stays in use', async () => {
+  test('updateDataPath moves the data, then points config.json at it; the running program keeps its open database', async () => {
     const run = await start();
     await run.load();
+    await (await run.Database.get()).createClassroom('Petits', 2024, { title: 'ignore', skills: [] });
     const next = newFolder();
     await run.config.updateDataPath(run.store, next);
 
     expect(read(join(run.appDir, 'config.json'))).toBe(JSON.stringify({ dataPath: next }));
     expect(run.store.dataPath).toBe(next);
+    expect(readdirSync(next).sort()).toEqual(['data.sqlite', 'pictures', 'settings.json']);
+    expect(existsSync(join(run.appDir, 'data.sqlite'))).toBe(false);
     expect(run.DataFolder.getDataPath()).toBe(run.appDir);
-    expect(run.Database.getDbFilePath()).toBe(join(run.appDir, 'data.sqlite'));
-    await (await run.Database.get()).createClassroom('Petits', 2024, { title: 'ignore', skills: [] });
-    expect(existsSync(join(next, 'data.sqlite'))).toBe(false);
 
     const relaunched = await start(run);
     await relaunched.load();
     expect(relaunched.DataFolder.getDataPath()).toBe(next + '/');
-    expect(await relaunched.classroomNames()).toEqual([]);
+    expect(await relaunched.classroomNames()).toEqual(['Petits']);
+  });
+
+  test('a move refused by the host changes nothing: the folder of the teacher\'s own files, config.json, the store', async () => {
+    const run = await start();
+    await run.load();
+    const next = newFolder();
+    writeFileSync(join(next, 'vacances.jpg'), 'photo');
+    const config = read(join(run.appDir, 'config.json'));
+    const before = snapshot(run.appDir);
+
+    await expect(run.config.updateDataPath(run.store, next)).rejects.toBe(
+      "Ce dossier contient d'autres fichiers. Choisissez un dossier vide ou un dossier de données Tamarel.",
+    );
+    expect(readdirSync(next)).toEqual(['vacances.jpg']);
+    expect(read(join(run.appDir, 'config.json'))).toBe(config);
+    expect(snapshot(run.appDir)).toEqual(before);
+    expect(run.store.dataPath).toBe(run.appDir);
   });
 
   test('saveSettings writes the whole record compactly into the data folder', async () => {

@@ -1,8 +1,6 @@
 // "Déplacer les données", apart from the dialog: which question a chosen
 // folder gets.
-import { DATABASE_FILE, LEGACY_STORE_FILE } from '../../data/constants';
-import { exists } from '../../host/fs';
-import { join } from '../../host/path';
+import { inspectDataFolder } from '../../host/commands';
 
 /** What choosing a folder leads to. */
 export type MovePlan = 'nothing' | 'overwrite-or-use' | 'move';
@@ -20,12 +18,11 @@ export function sameFolder(a: string, b: string): boolean {
 /**
  * The current data folder chosen again: nothing to do. A folder that already
  * holds a database, or the single-file store of older versions, is asked
- * about before anything replaces it.
+ * about before anything replaces it. A folder holding anything else than the
+ * program's own files is refused before any question: the promise rejects
+ * with the host's French text.
  */
 export async function planMove(chosen: string, current: string): Promise<MovePlan> {
   if (sameFolder(chosen, current)) return 'nothing';
-  for (const file of [DATABASE_FILE, LEGACY_STORE_FILE]) {
-    if (await exists(await join(chosen, file))) return 'overwrite-or-use';
-  }
-  return 'move';
+  return (await inspectDataFolder(chosen)) === 'data' ? 'overwrite-or-use' : 'move';
 }

@@ -226,7 +226,12 @@ describe('the data folder', () => {
     expect(await config()).toEqual(before);
   });
 
-  test('an empty folder: asked "Déplacer", then moved, "config.json" rewritten and the program relaunched', async () => {
+  const FOREIGN = "Ce dossier contient d'autres fichiers. Choisissez un dossier vide ou un dossier de données Tamarel.";
+  const configFile = async () => join(await appConfigDir(), 'config.json');
+
+  // The move itself is the host's, tested on its own: here it is stood in,
+  // as a real one would take the fixture's shared data folder away.
+  test('an empty folder: asked "Déplacer", then moved by the host, told which "config.json" to switch, and the program relaunched', async () => {
     const target = mkdtempSync(join(tmpdir(), 'tamarel-target-'));
     let answerMove: (v: boolean) => void = () => {};
     const view = await open();
@@ -244,31 +249,53 @@ describe('the data folder', () => {
     );
     expect([...document.querySelectorAll('.confirm-dialog .q-btn')].map((b) => b.textContent?.trim())).toEqual(['Annuler', 'Déplacer']);
     click('.confirm-valid');
-    await until(() => expect(asked('move_data')).toEqual([{ srcFolder: dataPath, targetFolder: target }]));
+    await until(async () =>
+      expect(asked('move_data')).toEqual([{ srcFolder: dataPath, targetFolder: target, configFile: await configFile() }]),
+    );
     // Under way: said, and the dialog cannot be left.
     await until(() => expect(pageText()).toContain('Déplacement des données en cours…'));
     expect(document.querySelector('.settings-dialog .dialog-close')).toBeNull();
+    expect(asked('relaunch')).toEqual([]);
     answerMove(true);
     await until(() => expect(asked('relaunch')).toHaveLength(1));
-    expect(await config()).toEqual({ dataPath: target });
     expect(view.store.dataPath).toBe(target);
   });
 
-  test('a move that fails shows the system\'s text and relaunches nothing', async () => {
+  test('a move that fails shows the host\'s text and relaunches nothing', async () => {
     const target = mkdtempSync(join(tmpdir(), 'tamarel-target-'));
     const view = await open();
-    const asked = standIn({ openDialog: () => target, move_data: () => Promise.reject('Invalid cross-device link'), relaunch: () => null });
+    const asked = standIn({ openDialog: () => target, move_data: () => Promise.reject('Espace disque insuffisant'), relaunch: () => null });
     const before = await config();
     await showTab('Avancée');
     click('.move-data');
     await until(() => expect(document.querySelector('.confirm-dialog')).not.toBeNull());
     click('.confirm-valid');
-    await until(() => expect(view.notifications().map((n) => n.message)).toEqual(['Invalid cross-device link']));
+    await until(() => expect(view.notifications().map((n) => n.message)).toEqual(['Espace disque insuffisant']));
     expect(asked('relaunch')).toEqual([]);
     expect(await config()).toEqual(before);
     expect(pageText()).not.toContain('Déplacement des données en cours…');
     expect(dialogOpen()).toBe(true);
     expect(view.store.dataPath).not.toBe(target);
+  });
+
+  test.each([
+    { name: 'the teacher\'s photographs in a pictures folder', files: ['pictures/vacances.jpg'] },
+    { name: 'a settings.json beside the teacher\'s letter', files: ['settings.json', 'lettre.odt'] },
+    { name: 'a database beside a foreign file', files: ['data.sqlite', 'notes.txt'] },
+  ])('a folder holding other files ($name) is refused before any question', async ({ files }) => {
+    const target = mkdtempSync(join(tmpdir(), 'tamarel-target-'));
+    for (const file of files) {
+      mkdirSync(join(target, file, '..'), { recursive: true });
+      writeFileSync(join(target, file), 'mine');
+    }
+    const view = await open();
+    const asked = standIn({ openDialog: () => target, relaunch: () => null });
+    await showTab('Avancée');
+    click('.move-data');
+    await until(() => expect(view.notifications().map((n) => n.message)).toEqual([FOREIGN]));
+    expect(document.querySelector('.confirm-dialog')).toBeNull();
+    expect(asked('move_data')).toEqual([]);
+    for (const file of files) expect(readFileSync(join(target, file), 'utf8')).toBe('mine');
   });
 
   test.each(['data.sqlite', 'data.json'])(
@@ -309,8 +336,7 @@ describe('the data folder', () => {
     await until(() => expect(document.querySelector('.confirm-other')).not.toBeNull());
     click('.confirm-other');
     await until(() => expect(asked('relaunch')).toHaveLength(1));
-    expect(asked('move_data')).toEqual([{ srcFolder: dataPath, targetFolder: target }]);
-    expect(await config()).toEqual({ dataPath: target });
+    expect(asked('move_data')).toEqual([{ srcFolder: dataPath, targetFolder: target, configFile: await configFile() }]);
   });
 });
 
