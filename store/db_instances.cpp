@@ -14,6 +14,11 @@ void debug_line(const std::string& text) {
     std::fflush(stdout);
 }
 
+// Another connection to the file (another process reading it, a copy being
+// taken) may hold its lock for a moment: a statement waits this long for it
+// instead of failing at once with "database is locked".
+constexpr int kBusyMilliseconds = 5000;
+
 }  // namespace
 
 std::string not_connected(const std::string& path) { return "Not connected to " + path; }
@@ -34,6 +39,7 @@ Outcome DbInstances::open(const std::string& path, const OpenOptions& options) {
     int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     ConnectionPtr connection(raw);
     if (rc != SQLITE_OK) return Outcome::failure(raw ? last_error(raw) : sqlite3_errstr(rc));
+    sqlite3_busy_timeout(connection.get(), kBusyMilliseconds);
 
     // The system library ships with enforcement off; every connection starts
     // with it on, and only the option switches it off. A failure of either

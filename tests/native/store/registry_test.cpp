@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <stdexcept>
 
 #include "store_fixture.h"
@@ -154,6 +156,30 @@ TEST_F(RegistryTest, AThrowingStatementReleasesTheLock) {
                      db, [](sqlite3*) -> Outcome { throw std::runtime_error("boom"); }),
                  std::runtime_error);
     EXPECT_TRUE(store.execute(db, "CREATE TABLE t (v)", Json::array()).ok());
+}
+
+// Another connection (another process on the same file) holds the write lock
+// while the bridge writes: the bridge waits for it instead of failing with
+// "database is locked".
+TEST_F(RegistryTest, AWriteWaitsForAnotherConnectionsLock) {
+    run("CREATE TABLE t (v)");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ConnectionPtr other(raw);
+    ASSERT_TRUE(run_plain(other.get(), "BEGIN EXCLUSIVE").ok());
+    ASSERT_TRUE(run_plain(other.get(), "INSERT INTO t VALUES (1)").ok());
+
+    auto write = std::async(std::launch::async, [&] {
+        return store.execute(db, "INSERT INTO t VALUES (2)", Json::array());
+    });
+    // Without waiting, the write has failed by now; a write not even started
+    // yet simply runs after the release below.
+    write.wait_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(run_plain(other.get(), "COMMIT").ok());
+
+    Outcome out = write.get();
+    ASSERT_TRUE(out.ok()) << out.error();
+    EXPECT_EQ(rows("SELECT v FROM t ORDER BY v"), Json::parse(R"([{"v": 1}, {"v": 2}])"));
 }
 
 }  // namespace
