@@ -16,7 +16,7 @@ import { join } from 'node:path';
 import { describe, expect, onTestFinished, test, vi } from 'vitest';
 import { startCmd } from '../support/cmdTransport';
 import { MemoryConfigStore } from '../support/memoryConfigStore';
-import { expectLogged, expectShown, lastingMessages, shownMessages } from './support';
+import { expectLogged, expectShown, lastingMessages, logRecords, shownMessages } from './support';
 
 const INIT_FAILED = "Impossible d'initialiser la configuration";
 
@@ -333,8 +333,10 @@ describe('loadConfig', () => {
     await expectShown(run.cmd, INIT_FAILED);
     const shown = shownMessages(run.cmd);
     expect(shown.indexOf(message)).toBeLessThan(shown.indexOf(INIT_FAILED));
-    // The log keeps what the system said, which the message leaves out.
-    await expectLogged(run.cmd, '', 'failed to');
+    // The log keeps the host's French text and what the system itself said,
+    // which the teacher's message leaves out.
+    await expectLogged(run.cmd, '', 'Impossible');
+    await vi.waitFor(() => expect(logRecords(run.cmd).some((l) => l.includes('[WARN][system] system error '))).toBe(true));
   });
 });
 
