@@ -1,10 +1,9 @@
 #include "system_error.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <system_error>
-
-#include "stdout_line.h"
 
 namespace tamarel {
 
@@ -79,10 +78,14 @@ void write_diagnostic(const std::string& line) {
         std::lock_guard guard(sink_lock);
         current = sink();
     }
-    if (current)
+    if (current) {
         current(line);
-    else
-        write_stdout_line(line);
+    } else {
+        // Standard output carries answers and debugging lines that callers
+        // read; until a log exists, diagnostics keep out of their way.
+        const std::string whole = line + "\n";
+        std::fwrite(whole.data(), 1, whole.size(), stderr);
+    }
 }
 
 }  // namespace tamarel

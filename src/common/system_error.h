@@ -14,7 +14,7 @@ std::string system_error_text(int error_number);
 // The French sentence alone, with nothing written to the diagnostics.
 std::string french_system_error(int error_number);
 
-// Where the system's own descriptions go: standard output until the host
+// Where the system's own descriptions go: standard error until the host
 // routes them to its log. Safe from any thread once set at start-up.
 using DiagnosticsSink = std::function<void(const std::string& line)>;
 void set_diagnostics_sink(DiagnosticsSink sink);

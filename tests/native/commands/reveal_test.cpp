@@ -93,7 +93,7 @@ TEST_F(RevealTest, AnswersNullWhenTheProgramCannotBeStarted) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(outcome.ok());
     EXPECT_TRUE(outcome.value().is_null());
-    EXPECT_EQ(out, "Error dbus-send: No such file or directory\n");
+    EXPECT_EQ(out, "Error dbus-send: Fichier introuvable\n");
 }
 
 }  // namespace

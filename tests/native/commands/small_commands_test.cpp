@@ -52,7 +52,7 @@ TEST(GetAllPictures, AnswersAnEmptyListForAFolderThatCannotBeRead) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_TRUE(outcome.ok());
     EXPECT_EQ(outcome.value(), Json::array());
-    EXPECT_EQ(out, "Error No such file or directory\n");
+    EXPECT_EQ(out, "Error Fichier introuvable\n");
 }
 
 TEST(GetAllPictures, GivesNamesThatAreNotUtf8AsValidText) {
