@@ -24,9 +24,20 @@ import {
   SCHEMA_VERSION_KEY,
   SCHEMA_INDEXES,
   SCHEMA_TABLE_NAMES,
+  SCHEMA_OBJECTS,
+  foreignSchemaObjects,
+  type SchemaObjectRow,
 } from './schema';
 import { SkillMapper, assembleSkillsTree } from './SkillMapper';
-import { SqlConnection } from './SqlConnection';
+import {
+  isRecorded,
+  mergeGroupResult,
+  readStoredResult,
+  type DeletionCounts,
+  type GroupValidation,
+  type StoredResult,
+} from './skillResults';
+import { SqlConnection, type BatchQuery } from './SqlConnection';
 import type {
   ClassroomRow,
   ClassroomSkillRow,
@@ -53,6 +64,28 @@ const DELETE_CLASSROOM_STUDENT_SKILLS = `DELETE FROM student_skill WHERE student
   INNER JOIN student_skill ON student.id = student_skill.student
   WHERE student.classroom = ?1
 )`;
+
+// The pupils' copies of a node and of everything below it, pupil-only nodes
+// included (?1: the node, ?2: its classroom). Through the primary key
+// (student, id): the table has no index on the node alone.
+const DOOMED_STUDENT_SKILLS = `WITH RECURSIVE doomed(student, id, depth, data) AS (
+    SELECT student, id, depth, data FROM student_skill
+      WHERE student IN (SELECT id FROM student WHERE classroom = ?2) AND id = ?1
+    UNION
+    SELECT child.student, child.id, child.depth, child.data FROM student_skill child
+      JOIN doomed ON child.student = doomed.student AND child.parent = doomed.id
+      WHERE doomed.depth < 2
+  )
+  SELECT student, data FROM doomed WHERE depth = 2`;
+
+const CLASSROOM_SKILLS_BELOW = `WITH RECURSIVE below(id, depth) AS (
+    SELECT id, depth FROM classroom_skill WHERE id = ?1
+    UNION
+    SELECT child.id, child.depth FROM classroom_skill child JOIN below ON child.parent = below.id WHERE below.depth < 2
+  )
+  SELECT COUNT(*) AS n FROM below WHERE depth = 2`;
+
+const UPDATE_STUDENT_SKILL_DATA = 'UPDATE student_skill SET data = ?1 WHERE student = ?2 AND id = ?3';
 
 const OPEN_OPTIONS = { disable_foreign_keys: true } as const;
 
@@ -165,8 +198,10 @@ export class Database {
    * Tells a new database file, which holds no table at all (an empty file
    * is one), from one that holds every table of the schema. Fails with
    * SQLite's own text when the file is not a sound database (not one at
-   * all, or cut short), and names the tables that a partial schema lacks.
-   * Reads only: a damaged file is left exactly as it was found.
+   * all, or cut short), names the tables that a partial schema lacks, and
+   * the objects the program did not make (a trigger, a view, another table
+   * or index), which a file of ours never holds. Reads only: a damaged file
+   * is left exactly as it was found.
    */
   async checkSchema(): Promise<'new' | 'ready'> {
     // A file cut short can still show its first page, where the table list
@@ -174,9 +209,11 @@ export class Database {
     const check = await this.select<Record<string, unknown>>('PRAGMA quick_check(1)');
     const verdict = check.map((row) => Object.values(row)[0]);
     if (verdict.length !== 1 || verdict[0] !== 'ok') throw new Error(`quick_check: ${verdict.join('; ')}`);
-    const rows = await this.select<{ name: string }>(SCHEMA_TABLE_NAMES);
-    if (rows.length === 0) return 'new';
-    const present = new Set(rows.map((row) => row.name));
+    const objects = await this.select<SchemaObjectRow>(SCHEMA_OBJECTS);
+    const foreign = foreignSchemaObjects(objects);
+    if (foreign.length > 0) throw new Error(`unknown schema objects: ${foreign.map((o) => `${o.type} ${o.name}`).join(', ')}`);
+    if (objects.length === 0) return 'new';
+    const present = new Set(objects.filter((o) => o.type === 'table').map((o) => o.name));
     const missing = SCHEMA_TABLES.filter((table) => !present.has(table));
     if (missing.length > 0) throw new Error(`missing tables: ${missing.join(', ')}`);
     return 'ready';
@@ -216,7 +253,9 @@ export class Database {
   }
 
   async getClassroomSkillsTree(classroomId: string): Promise<SkillNode[]> {
-    const rows = await this.select<ClassroomSkillRow>('SELECT * FROM classroom_skill WHERE classroom=?1', [classroomId]);
+    const rows = await this.select<ClassroomSkillRow>('SELECT * FROM classroom_skill WHERE classroom=?1 ORDER BY rowid', [
+      classroomId,
+    ]);
     if (rows.length === 0) throw new AppError("Impossible d'obtenir les compétences de la classe " + classroomId);
     return assembleSkillsTree(rows, SkillMapper.classroomSkillToObject);
   }
@@ -353,6 +392,68 @@ export class Database {
     return id;
   }
 
+  /**
+   * How many skills of the classroom a node holds (itself, for a skill) and
+   * how many pupils have something recorded on them: what its deletion takes.
+   */
+  async countSkillDeletion(id: string): Promise<DeletionCounts> {
+    const rows = await this.select<{ classroom: string }>('SELECT classroom FROM classroom_skill WHERE id = ?1', [id]);
+    if (rows.length === 0) return { skills: 0, pupils: 0 };
+    const [{ n }] = await this.select<{ n: number }>(CLASSROOM_SKILLS_BELOW, [id]);
+    const results = await this.select<StoredResult>(DOOMED_STUDENT_SKILLS, [id, rows[0].classroom]);
+    const pupils = new Set(results.filter((r) => isRecorded(readStoredResult(r.data))).map((r) => r.student));
+    return { skills: n, pupils: pupils.size };
+  }
+
+  /**
+   * Moves a skill one place up (-1) or down (+1) among the skills of its main
+   * skill, in the classroom and in every pupil; completes with false when it
+   * is already first or last. The classroom's tree is read in the order its
+   * rows were written, so the siblings are written again in the new order;
+   * each pupil's two copies swap their positions, which leaves a pupil's own
+   * skills where they were. All in one transaction.
+   */
+  async moveClassroomSkill(id: string, step: -1 | 1): Promise<boolean> {
+    const [skill] = await this.select<ClassroomSkillRow>('SELECT * FROM classroom_skill WHERE id = ?1', [id]);
+    if (!skill || skill.parent === null) throw new AppError("Impossibl d'obtenir la compétence " + id);
+    const siblings = await this.select<ClassroomSkillRow>(
+      'SELECT * FROM classroom_skill WHERE parent = ?1 ORDER BY rowid',
+      [skill.parent],
+    );
+    const from = siblings.findIndex((row) => row.id === id);
+    const to = from + step;
+    if (to < 0 || to >= siblings.length) return false;
+    const other = siblings[to];
+    const reordered = [...siblings];
+    [reordered[from], reordered[to]] = [reordered[to], reordered[from]];
+    const copies = await this.select<{ student: string; id: string; position: number }>(
+      `SELECT student, id, position FROM student_skill
+        WHERE student IN (SELECT id FROM student WHERE classroom = ?1) AND id IN (?2, ?3)`,
+      [skill.classroom, id, other.id],
+    );
+    const byStudent = new Map<string, Map<string, number>>();
+    for (const copy of copies) {
+      const positions = byStudent.get(copy.student) ?? new Map<string, number>();
+      positions.set(copy.id, copy.position);
+      byStudent.set(copy.student, positions);
+    }
+    const queries: BatchQuery[] = [];
+    for (const row of reordered) queries.push(['DELETE FROM classroom_skill WHERE id = ?1', [row.id]]);
+    for (const row of reordered) {
+      queries.push([INSERT_CLASSROOM_SKILL, [row.id, row.classroom, row.parent, row.title, row.depth, row.options]]);
+    }
+    for (const [student, positions] of byStudent) {
+      const mine = positions.get(id);
+      const theirs = positions.get(other.id);
+      // A pupil who lost one of the two copies keeps the order it has.
+      if (mine === undefined || theirs === undefined) continue;
+      queries.push(['UPDATE student_skill SET position = ?1 WHERE student = ?2 AND id = ?3', [theirs, student, id]]);
+      queries.push(['UPDATE student_skill SET position = ?1 WHERE student = ?2 AND id = ?3', [mine, student, other.id]]);
+    }
+    await this.connection.batch(queries);
+    return true;
+  }
+
   /** Renames a classroom node and its copy in every pupil. */
   async updateClassroomAndStudentsSkillTitle(id: string, title: string): Promise<boolean> {
     await this.updateClassroomSkillTitle(id, title);
@@ -420,6 +521,67 @@ export class Database {
   updateStudentSkillOptions(studentId: string, skillId: string, result: SkillResult | null): Promise<boolean> {
     const json = result === null ? null : JSON.stringify(result);
     return this.execute('UPDATE student_skill SET data = ?1 WHERE student = ?2 AND id = ?3', [json, studentId, skillId]);
+  }
+
+  /** Every pupil's stored result on one skill of the classroom, as the rows hold them. */
+  getSkillResults(classroomId: string, skillId: string): Promise<StoredResult[]> {
+    return this.select<StoredResult>(
+      'SELECT student, data FROM student_skill WHERE student IN (SELECT id FROM student WHERE classroom = ?1) AND id = ?2',
+      [classroomId, skillId],
+    );
+  }
+
+  /**
+   * Records one validated result on a skill for several pupils, all or
+   * nothing, in one transaction. A pupil's earlier comment and picture stay
+   * when the group's are empty. Completes with what it changed, so that
+   * `undoGroupValidation` can put every former text back.
+   */
+  async validateGroupSkill(skillId: string, studentIds: readonly string[], result: SkillResult): Promise<GroupValidation> {
+    const formers = await this.select<StoredResult>(
+      'SELECT student, data FROM student_skill WHERE student IN (SELECT value FROM json_each(?1)) AND id = ?2',
+      [JSON.stringify(studentIds), skillId],
+    );
+    const former = new Map(formers.map((row) => [row.student, row.data]));
+    const changes: GroupValidation['changes'] = [];
+    for (const student of studentIds) {
+      // A pupil without a copy of the skill has no row to write.
+      if (!former.has(student)) continue;
+      const data = former.get(student) ?? null;
+      const written = JSON.stringify(mergeGroupResult(result, readStoredResult(data)));
+      changes.push({ student, former: data, written });
+    }
+    if (changes.length > 0) {
+      await this.execute(
+        UPDATE_STUDENT_SKILL_DATA,
+        changes.map((change) => [change.written, change.student, skillId]),
+      );
+    }
+    return { skillId, changes };
+  }
+
+  /**
+   * Puts back, in one transaction, the texts a group validation replaced. A
+   * result changed again since (by the result card) is left as it now is.
+   */
+  async undoGroupValidation(validation: GroupValidation): Promise<void> {
+    if (validation.changes.length === 0) return;
+    await this.execute(
+      'UPDATE student_skill SET data = ?1 WHERE student = ?2 AND id = ?3 AND data IS ?4',
+      validation.changes.map((change) => [change.former, change.student, validation.skillId, change.written]),
+    );
+  }
+
+  /**
+   * Gives a result back the picture its bin took away, unless another
+   * picture was chosen since. The rest of the stored result stays as it is.
+   */
+  restoreStudentSkillPicture(studentId: string, skillId: string, picture: string): Promise<boolean> {
+    return this.execute(
+      `UPDATE student_skill SET data = json_set(data, '$.picture', ?1)
+        WHERE student = ?2 AND id = ?3 AND json_valid(data) AND IFNULL(json_extract(data, '$.picture'), '') = ''`,
+      [picture, studentId, skillId],
+    );
   }
 
   deleteStudentSkills(studentId: string): Promise<boolean> {
