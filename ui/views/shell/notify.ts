@@ -24,3 +24,21 @@ export function notifyLastingError(message: string): void {
     actions: [{ label: 'Fermer', color: 'white', class: 'lasting-notification-close' }],
   });
 }
+
+const UNDO_FOR_MS = 10000;
+
+/**
+ * A confirmation that offers "Annuler" for ten seconds: for a change that
+ * took something away from the teacher at one click. `undo` runs at most
+ * once, when the button is pressed.
+ */
+export function notifyUndoable(message: string, undo: () => void): void {
+  Notify.create({
+    message,
+    color: 'secondary',
+    position: 'bottom',
+    timeout: UNDO_FOR_MS,
+    classes: 'undoable-notification',
+    actions: [{ label: 'Annuler', color: 'white', class: 'undo-action', handler: undo }],
+  });
+}

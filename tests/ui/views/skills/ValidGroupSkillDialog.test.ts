@@ -1,7 +1,9 @@
 // @vitest-environment happy-dom
-// The group validation dialog on the real data layer: the pupil chooser,
-// the result written one pupil after the other, and what it tells.
+// The group validation dialog on the real data layer: the pupil chooser and
+// who already has the skill, the result written for the whole group at once
+// keeping former comments and pictures, and the undo of the notification.
 import { flushPromises } from '@vue/test-utils';
+import { Notify } from 'quasar';
 import { describe, expect, test, vi } from 'vitest';
 import { BusEvent, useEventBus } from '@ui/state/bus';
 import ValidGroupSkillDialog from '@ui/views/skills/ValidGroupSkillDialog.vue';
@@ -52,11 +54,20 @@ async function chooseParler(): Promise<void> {
   await choose('.group-skill', 'Parler');
 }
 
+/** Presses "Annuler" in the notification that reads `message`. */
+function undo(message: string): void {
+  const call = vi.mocked(Notify.create).mock.calls.find(([options]) => (options as { message?: string }).message === message);
+  const actions = (call?.[0] as { actions?: { label: string; handler: () => void }[] } | undefined)?.actions ?? [];
+  const action = actions.find((a) => a.label === 'Annuler');
+  if (!action) throw new Error(`no "Annuler" in the notification ${message}`);
+  action.handler();
+}
+
 const countLabel = () => document.querySelector('.toggle-students-choice')?.textContent?.replace('verified', '').trim();
 const ticked = () =>
   [...document.querySelectorAll('.student-choice')]
     .filter((box) => box.getAttribute('aria-checked') === 'true')
-    .map((box) => box.textContent?.trim());
+    .map((box) => box.querySelector('.student-choice-name')?.textContent?.trim());
 
 /** Each pupil's stored result on Parler, by name. */
 async function results(c: Classroom): Promise<Record<string, unknown>> {
@@ -65,8 +76,15 @@ async function results(c: Classroom): Promise<Record<string, unknown>> {
   return Object.fromEntries(rows.map((r) => [names[r.student], JSON.parse(r.data)]).sort());
 }
 
+/** Each pupil's stored text on Parler, by name, as the rows hold it. */
+async function texts(c: Classroom): Promise<Record<string, string | null>> {
+  const rows = await fx().sql<{ student: string; data: string | null }>('SELECT student, data FROM student_skill WHERE id = ?1', [c.parler]);
+  const names = Object.fromEntries(Object.entries(c.pupils).map(([name, id]) => [id, name]));
+  return Object.fromEntries(rows.map((r) => [names[r.student], r.data]));
+}
+
 describe('group validation', () => {
-  test('by default every pupil gets the result, replacing what each had; "Valider" waits for a month', async () => {
+  test('by default every pupil without the skill gets the result, keeping a former comment and picture; "Valider" waits for a month', async () => {
     const c = await classroom();
     await fx().database.updateStudentSkillOptions(c.pupils.Léa, c.parler, {
       comment: 'Parle peu',
@@ -84,11 +102,52 @@ describe('group validation', () => {
     click('.group-valid');
     await until(() => expect(view.notifications()).toContainEqual({ message: 'La compétence a été validée pour 5 élèves.', color: 'secondary' }));
     const expected = { comment: '', obtainingMonth: 'Mars', valid: true, skillId: c.parler, picture: '' };
-    expect(await results(c)).toEqual(Object.fromEntries(NAMES.map((name) => [name, expected])));
+    expect(await results(c)).toEqual({
+      ...Object.fromEntries(NAMES.map((name) => [name, expected])),
+      Léa: { ...expected, comment: 'Parle peu', picture: 'pictures/ancienne.jpg' },
+    });
     await until(() => expect(view.store.students.map((s) => s.valid)).toEqual([1, 1, 1, 1, 1]));
   });
 
-  test('"Inverse" after choosing two of five validates the other three only, with the comment; one chosen reads "1 élèves."', async () => {
+  test('a pupil who has the skill is shown with its month and left out; chosen anyway, "Annuler" puts every text back', async () => {
+    const c = await classroom();
+    const october = '{"comment":"Photo du puzzle","obtainingMonth":"Octobre","valid":true,"picture":"pictures/puzzle.jpg"}';
+    await fx().database.getConnector().execute('UPDATE student_skill SET data = ?1 WHERE student = ?2 AND id = ?3', [
+      october,
+      c.pupils.Noé,
+      c.parler,
+    ]);
+    await fx().database.getConnector().execute('UPDATE student_skill SET data = NULL WHERE student = ?1 AND id = ?2', [c.pupils.Adam, c.parler]);
+    const before = await texts(c);
+    const view = await open(c);
+    await chooseParler();
+    await until(() => expect(countLabel()).toBe('4 élèves sélectionnés'));
+    expect(document.querySelector('.already-count')?.textContent).toBe('1 élève a déjà cette compétence validée');
+    click('.toggle-students-choice');
+    await flushPromises();
+    expect(ticked()).toEqual(['Adam', 'Inès', 'Léa', 'Zoé']);
+    expect(withText('.student-choice .already-validated', 'déjà validée en Octobre').closest('.student-choice')?.textContent).toContain('Noé');
+
+    click('.choose-all');
+    await flushPromises();
+    await choose('.result-month', 'Février');
+    click('.group-valid');
+    const message = 'La compétence a été validée pour 5 élèves.';
+    await until(() => expect(view.notifications()).toContainEqual({ message, color: 'secondary' }));
+    expect((await results(c)).Noé).toEqual({
+      skillId: c.parler,
+      comment: 'Photo du puzzle',
+      obtainingMonth: 'Février',
+      valid: true,
+      picture: 'pictures/puzzle.jpg',
+    });
+    undo(message);
+    await until(() => expect(view.notifications()).toContainEqual({ message: 'Validation de groupe annulée', color: 'secondary' }));
+    expect(await texts(c)).toEqual(before);
+    await until(() => expect(view.store.students.map((s) => s.valid)).toEqual([0, 0, 0, 1, 0]));
+  });
+
+  test('"Inverse" after choosing two of five validates the other three only, with the comment; one chosen reads "1 élève."', async () => {
     const c = await classroom();
     const view = await open(c);
     click('.toggle-students-choice');
@@ -119,13 +178,13 @@ describe('group validation', () => {
     await until(() => expect(countLabel()).toBe('5 élèves sélectionnés'));
     click('.choose-none');
     await flushPromises();
-    withText('.student-choice', 'Zoé').click();
+    withText('.student-choice', 'Inès').click();
     await flushPromises();
     expect(countLabel()).toBe('1 élève sélectionné');
     await chooseParler();
     await choose('.result-month', 'Mai');
     click('.group-valid');
-    await until(() => expect(view.notifications()).toContainEqual({ message: 'La compétence a été validée pour 1 élèves.', color: 'secondary' }));
+    await until(() => expect(view.notifications()).toContainEqual({ message: 'La compétence a été validée pour 1 élève.', color: 'secondary' }));
   });
 
   test('with nobody chosen "Valider" does nothing; the chooser shown again chooses everyone again', async () => {
@@ -153,9 +212,10 @@ describe('group validation', () => {
     expect(countLabel()).toBe('5 élèves sélectionnés');
   });
 
-  test('a failure for one pupil stops there: those before keep their result, those after are untouched', async () => {
+  test('a failure for one pupil changes nobody: the group is written all or nothing', async () => {
     const c = await classroom();
     const view = await open(c);
+    const before = await texts(c);
     await fx().database.getConnector().execute(
       `CREATE TRIGGER refuse_lea BEFORE UPDATE ON student_skill WHEN NEW.student = '${c.pupils.Léa}' BEGIN SELECT RAISE(ABORT, 'refusé'); END`,
     );
@@ -165,14 +225,7 @@ describe('group validation', () => {
       click('.group-valid');
       await until(() => expect(view.notifications().map((n) => n.message)).toContainEqual(expect.stringContaining('refusé')));
       await fx().host.idle();
-      const stored = await results(c);
-      expect(Object.fromEntries(NAMES.map((name) => [name, (stored[name] as { valid: boolean }).valid]))).toEqual({
-        Adam: true,
-        Inès: true,
-        Léa: false,
-        Noé: false,
-        Zoé: false,
-      });
+      expect(await texts(c)).toEqual(before);
       expect(view.notifications().filter((n) => n.color === 'secondary')).toEqual([]);
     } finally {
       await fx().database.getConnector().execute('DROP TRIGGER refuse_lea');
