@@ -209,7 +209,7 @@ it('evaluates a skill with a photo, keeps it selected for the next pupil, and wo
   await openPupil(a, 'Zoé');
   await click(a, '.delete-student');
   await shown(a, '.confirm-dialog');
-  expect(await texts(a, '.confirm-content')).toEqual(["Supprimer l'utilisateur ?"]);
+  expect(await texts(a, '.confirm-content')).toEqual(["Supprimer l'élève « Zoé » ?"]);
   await click(a, '.confirm-valid');
   await waitFor(async () => (await a.browser.execute(() => location.pathname)) === '/' + classroomId, 'the classroom page');
   await waitFor(async () => (await texts(a, '.side-menu-item')).length === 2, 'the pupil list without Zoé');

@@ -181,6 +181,8 @@ describe('the result card', () => {
 
     click('.skill-valid');
     await until(() => expect(document.querySelector('.skill-cancel')).not.toBeNull());
+    // Not a cancel of the edit: the button says what it takes back.
+    expect(document.querySelector('.skill-cancel')?.textContent).toContain('Annuler la validation');
     expect(await stored(c.lea, c.skills.Écouter)).toBe(
       `{"valid":true,"obtainingMonth":"Mars","comment":"${comment}","skillId":"${c.skills.Écouter}","picture":""}`,
     );
@@ -381,7 +383,7 @@ describe('the page`s other work', () => {
     const c = await classroom();
     const view = await openPage(c, c.lea);
     click('.delete-student');
-    await until(() => expect(document.querySelector('.confirm-content')?.textContent).toBe("Supprimer l'utilisateur ?"));
+    await until(() => expect(document.querySelector('.confirm-content')?.textContent).toBe("Supprimer l'élève « Léa » ?"));
     expect(texts('.confirm-dialog .q-btn')).toEqual(['Annuler', 'Confirmer']);
     const historyBefore = window.history.length;
     click('.confirm-valid');
