@@ -1,5 +1,7 @@
 #include "host_app.h"
 
+#include <glib-unix.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -107,6 +109,34 @@ void HostApp::register_window_commands(Dispatcher& d) {
     d.add_async(
         window_command::print_page, RunMode::at_once,
         [this](const WindowArgs& a, Reply reply) { print_page(a.window, std::move(reply)); });
+}
+
+Status HostApp::answer_later_starts(SingleInstance& instance) {
+    auto socket = instance.listen();
+    if (!socket.ok()) return Status::failure(socket.error());
+    instance_ = &instance;
+    g_unix_fd_add(socket.value(), G_IO_IN, on_later_start, this);
+    return Status::success();
+}
+
+gboolean HostApp::on_later_start(gint, GIOCondition, gpointer self) {
+    auto* app = static_cast<HostApp*>(self);
+    if (auto startup_id = app->instance_->take_request()) app->present(*startup_id);
+    return G_SOURCE_CONTINUE;
+}
+
+void HostApp::present(const std::string& startup_id) {
+    // The main window, or the print window when it is the one left open.
+    Window* w = find_window(kMainLabel);
+    if (!w && !windows_.empty()) w = windows_.front().get();
+    if (!w) return;
+    // The desktop's id of the later start carries the time of the teacher's
+    // click, without which the window manager may refuse to raise a window
+    // of a program that was not clicked; it also ends that start's busy
+    // cursor. GTK presents a shown window with that time when it is given.
+    if (startup_id.empty() || !gtk_widget_get_mapped(w->window))
+        gtk_window_present(GTK_WINDOW(w->window));
+    if (!startup_id.empty()) gtk_window_set_startup_id(GTK_WINDOW(w->window), startup_id.c_str());
 }
 
 Outcome HostApp::run() {

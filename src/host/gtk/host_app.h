@@ -10,6 +10,7 @@
 
 #include "dispatcher.h"
 #include "outcome.h"
+#include "single_instance.h"
 
 namespace tamarel {
 
@@ -44,6 +45,10 @@ class HostApp {
     // saveDialog, print_notebook and print_page.
     void register_window_commands(Dispatcher& dispatcher);
 
+    // Shows the windows when a later start asks for them through `instance`,
+    // which this process owns and which must outlive the loop. Once started.
+    Status answer_later_starts(SingleInstance& instance);
+
     // Opens the main window and runs the loop until the last window closes.
     Outcome run();
 
@@ -69,6 +74,7 @@ class HostApp {
     void deliver(const std::string& event, const Json& payload, const std::string& sender);
     void forget_window(GtkWidget* window);
     void forget_listeners(const std::string& label);
+    void present(const std::string& startup_id);
 
     static void on_message(WebKitUserContentManager* manager, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer self);
@@ -81,6 +87,7 @@ class HostApp {
                                       gpointer self);
     static WebKitWebView* on_automation_create_view(WebKitAutomationSession* session,
                                                     gpointer self);
+    static gboolean on_later_start(gint fd, GIOCondition condition, gpointer self);
 
     void open_dialog(const Json& options, const std::string& window_label, Reply reply);
     void save_dialog(const Json& options, const std::string& window_label, Reply reply);
@@ -95,6 +102,7 @@ class HostApp {
     std::vector<std::unique_ptr<Window>> windows_;
     std::map<long, Listener> listeners_;
     long next_listener_ = 1;
+    SingleInstance* instance_ = nullptr;
 };
 
 }  // namespace tamarel
