@@ -175,7 +175,7 @@ async function teachersFirstHour(a: RunningApp): Promise<void> {
   await press(a, 'Gérer les compétences');
   await treeEntry(a, domain.title, true);
   await treeEntry(a, main.title);
-  await fill(a, 'Nom', 'Comptines', 1);
+  await fill(a, 'Nouvelle compétence', 'Comptines');
   await press(a, 'Créer', "//*[contains(@class,'skill-create')]");
   await treeEntry(a, 'Comptines');
   const [added] = await db.select<{ id: string; parent: string }>(
@@ -197,7 +197,7 @@ async function teachersFirstHour(a: RunningApp): Promise<void> {
   );
   await shot(a, 'skills-editor.png');
 
-  await fill(a, 'Nom', 'Chanter');
+  await fill(a, 'Nom de la compétence', 'Chanter');
   // The form closes once the title is saved everywhere.
   await pressUntil(a, 'Sauvegarder', async () => !(await a.browser.$('.skill-form').isExisting()), 'the form closed');
   expect(await db.select('SELECT DISTINCT title FROM student_skill WHERE id = ?1', [added.id])).toEqual([{ title: 'Chanter' }]);

@@ -39,3 +39,14 @@ export function textColourOn(background: string): 'black' | 'white' {
   // Perceived brightness (ITU-R BT.601 weights).
   return 0.299 * r + 0.587 * g + 0.114 * b < 0.55 ? 'white' : 'black';
 }
+
+/** Where the node `id` stands among its siblings: its rank and their number (null when not in the tree). */
+export function siblingPlace(tree: readonly SkillNode[], id: string): { index: number; count: number } | null {
+  const index = tree.findIndex((node) => node.id === id);
+  if (index >= 0) return { index, count: tree.length };
+  for (const node of tree) {
+    const found = siblingPlace(node.skills ?? [], id);
+    if (found) return found;
+  }
+  return null;
+}

@@ -5,7 +5,7 @@ import { flushPromises } from '@vue/test-utils';
 import { beforeEach, expect, test, vi } from 'vitest';
 import { BusEvent, useEventBus } from '@ui/state/bus';
 import SkillsEditor from '@ui/views/classroom/SkillsEditor.vue';
-import { expandAlso, findNode, textColourOn } from '@ui/views/classroom/skillsTree';
+import { expandAlso, findNode, siblingPlace, textColourOn } from '@ui/views/classroom/skillsTree';
 import { SMALL_MODEL } from '../../../fixtures/smallModel';
 import { click, pageText, type, until, withText, useViewsFixture } from '../../support/viewsFixture';
 
@@ -64,7 +64,7 @@ test('the tree: domains bold with their icon, main skills underlined, skills pla
 });
 
 test('a skill added under a main skill reaches every pupil, not validated, last of its siblings; the main skill stays open', async () => {
-  await openEditor();
+  const view = await openEditor();
   await expand('Langage');
   await select('Oral');
   expect(document.querySelector<HTMLTextAreaElement>('.new-skill-name input, .new-skill-name textarea')?.value).toBe('Compétence');
@@ -72,6 +72,7 @@ test('a skill added under a main skill reaches every pupil, not validated, last 
   click('.skill-create-submit');
   await until(() => expect(document.querySelector('.skills-tree')?.textContent).toContain('Chanter'));
   expect(document.querySelector('.skill-form')).toBeNull();
+  expect(view.notifications()).toContainEqual({ message: 'Compétence créée', color: 'secondary' });
   // The tree kept its open entries and opened the parent.
   expect([...document.querySelectorAll('.skill-node')].map((n) => n.textContent)).toEqual(['Parler', 'Écouter', 'Chanter']);
 
@@ -94,12 +95,13 @@ test('a skill added under a main skill reaches every pupil, not validated, last 
 });
 
 test("renaming reaches every pupil; a domain's colour changes the classroom's row only", async () => {
-  await openEditor();
+  const view = await openEditor();
   await select('Langage');
   type('.skill-name', 'Langage oral');
   type('.domain-colour', '#00AA00');
   click('.skill-save');
   await until(() => expect(document.querySelector('.domain-node')?.textContent?.trim()).toBe('Langage oral'));
+  expect(view.notifications()).toContainEqual({ message: 'Compétence enregistrée', color: 'secondary' });
   const id = await skillId('Langage oral');
   expect(await fx().sql('SELECT options FROM classroom_skill WHERE id = ?1', [id])).toEqual([
     { options: '{"icon":"fa-solid fa-comment","color":"#00AA00"}' },
@@ -118,18 +120,57 @@ test("renaming reaches every pupil; a domain's colour changes the classroom's ro
   await until(async () => expect(await fx().sql("SELECT COUNT(*) AS n FROM student_skill WHERE title = ''")).toEqual([{ n: 2 }]));
 });
 
-test('deleting a main skill removes it and its skills from the classroom and every pupil', async () => {
-  await openEditor();
+test('deleting a main skill names it and counts what goes with it, then removes it from the classroom and every pupil', async () => {
+  const view = await openEditor();
+  await fx().database.updateStudentSkillOptions(pupils[0], await skillId('Parler'), {
+    comment: 'Bien',
+    obtainingMonth: 'Octobre',
+    valid: true,
+    picture: '',
+  });
   await expand('Langage');
   await select('Oral');
   click('.skill-delete');
-  await until(() => expect(document.querySelector('.confirm-content')?.textContent).toBe('Supprimer la compétence ?'));
+  await until(() =>
+    expect(document.querySelector('.confirm-content')?.textContent).toBe('Supprimer « Oral », ses 2 compétences et les résultats de 1 élève ?'),
+  );
   expect([...document.querySelectorAll('.confirm-dialog .q-btn')].map((b) => b.textContent?.trim())).toEqual(['Annuler', 'Valider']);
   click('.confirm-valid');
   await until(() => expect(document.querySelector('.skills-tree')?.textContent).not.toContain('Oral'));
   expect((await fx().sql('SELECT title FROM classroom_skill')).map((r) => r.title)).toEqual(['Langage']);
   expect((await fx().sql('SELECT title FROM student_skill')).map((r) => r.title)).toEqual(['Langage', 'Langage']);
   expect(document.querySelector('.skill-form')).toBeNull();
+  expect(view.notifications()).toContainEqual({ message: 'Compétence supprimée', color: 'secondary' });
+});
+
+test('the form goes with the selection: the selected entry clicked again leaves nothing to delete', async () => {
+  await openEditor();
+  await expand('Langage');
+  await select('Oral');
+  expect(document.querySelector('.skill-name .q-field__label')?.textContent).toBe('Nom de la compétence');
+  expect(document.querySelector('.new-skill-name .q-field__label')?.textContent).toBe('Nouvelle compétence');
+  withText('.skills-tree .q-tree__node-header-content', 'Oral').click();
+  await flushPromises();
+  expect(document.querySelector('.skill-form')).toBeNull();
+  expect(document.querySelector('.skill-delete')).toBeNull();
+});
+
+test('a skill moves up and down among its siblings, in the classroom and every pupil, its form staying on it', async () => {
+  const view = await openEditor();
+  await expand('Langage');
+  await expand('Oral');
+  await select('Écouter');
+  const disabled = (selector: string) => document.querySelector(selector)?.hasAttribute('disabled');
+  expect([disabled('.skill-move-up'), disabled('.skill-move-down')]).toEqual([false, true]);
+  click('.skill-move-up');
+  await until(() => expect([...document.querySelectorAll('.skill-node')].map((n) => n.textContent)).toEqual(['Écouter', 'Parler']));
+  expect(document.querySelector<HTMLTextAreaElement>('.skill-name textarea')?.value).toBe('Écouter');
+  await until(() => expect([disabled('.skill-move-up'), disabled('.skill-move-down')]).toEqual([true, false]));
+  expect(view.notifications()).toContainEqual({ message: 'Compétence déplacée', color: 'secondary' });
+  for (const pupil of pupils) {
+    const rows = await fx().sql<{ title: string }>('SELECT title FROM student_skill WHERE student = ?1 AND depth = 2 ORDER BY position', [pupil]);
+    expect(rows.map((r) => r.title), pupil).toEqual(['Écouter', 'Parler']);
+  }
 });
 
 test('"skill-added" reloads the tree; a failing change keeps the form for another try', async () => {
@@ -164,6 +205,8 @@ test('the tree rules: nodes found at any depth, an opened node added once', () =
   expect(findNode(tree, null)).toBeNull();
   expect(expandAlso(['d'], 'm')).toEqual(['d', 'm']);
   expect(expandAlso(['d', 'm'], 'm')).toEqual(['d', 'm']);
+  expect(siblingPlace(tree, 's')).toEqual({ index: 0, count: 1 });
+  expect(siblingPlace(tree, 'x')).toBeNull();
 });
 
 test.each([
