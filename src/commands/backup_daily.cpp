@@ -78,9 +78,9 @@ Outcome backup_daily(const BackupDailyArgs& args) {
 
     if (::mkdir(backups.c_str(), 0777) != 0 && errno != EEXIST)
         return fail(system_error_text(errno));
-    // Not the rotation's pattern: a copy cut short by a crash is never taken
-    // for a backup, nor deleted as one.
-    auto temporary = TemporaryFile::create(target + ".tmp-");
+    // A staged name, not the rotation's pattern: a copy cut short by a crash
+    // is never taken for a backup, and the start-up sweep removes it.
+    auto temporary = TemporaryFile::beside(target);
     if (!temporary.ok()) return fail(temporary.error());
     temporary.value().close_descriptor();
     if (Failed failed = copy_database(source, temporary.value().path())) return fail(failed->text);

@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
-#include <array>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "sqlite_handles.h"
 #include "utf8.h"
@@ -18,8 +21,8 @@ using store::StatementPtr;
 
 constexpr const char* kDamaged = "La base de données de la sauvegarde est endommagée.";
 constexpr const char* kNotOurs = "Ce fichier n'est pas une sauvegarde de Tamarel.";
-constexpr std::array kTables{"settings", "classroom", "classroom_skill", "student",
-                             "student_skill"};
+constexpr const char* kForeign =
+    "La base de données de la sauvegarde contient des éléments inconnus.";
 // A reader holding the source for longer than this is not waited for.
 constexpr int kBusyMilliseconds = 10000;
 
@@ -58,6 +61,15 @@ Result<std::vector<std::string>> column(sqlite3* db, const char* sql) {
     return texts;
 }
 
+bool starts_with_word(const char* text, std::string_view word) {
+    if (!text) return false;
+    std::string_view sql(text);
+    if (sql.size() < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(sql[i])) != word[i]) return false;
+    return true;
+}
+
 bool is_whole_number(const std::string& text) {
     if (text.empty() || text.size() > 9) return false;
     for (char c : text)
@@ -65,7 +77,56 @@ bool is_whole_number(const std::string& text) {
     return true;
 }
 
+struct Row {
+    std::string type;
+    std::string name;
+    std::string table;
+    std::optional<std::string> sql;
+};
+
+Result<std::vector<Row>> schema_objects(sqlite3* db) {
+    using Rows = std::vector<Row>;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema", -1, &raw,
+                           nullptr) != SQLITE_OK)
+        return Result<Rows>::failure(store::last_error(db));
+    StatementPtr statement(raw);
+    auto text = [raw](int column) {
+        const unsigned char* value = sqlite3_column_text(raw, column);
+        return value ? std::optional<std::string>(reinterpret_cast<const char*>(value))
+                     : std::nullopt;
+    };
+    Rows rows;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        rows.push_back({text(0).value_or(""), text(1).value_or(""), text(2).value_or(""), text(3)});
+    if (rc != SQLITE_DONE) return Result<Rows>::failure(store::last_error(db));
+    return rows;
+}
+
 }  // namespace
+
+bool is_known_schema_object(std::string_view type, std::string_view name, std::string_view table,
+                            const char* sql) {
+    auto our_table = [](std::string_view name) {
+        return std::any_of(kSchemaObjects.begin(), kSchemaObjects.end(),
+                           [&](const auto& o) { return o.type == "table" && o.name == name; });
+    };
+    if (name.starts_with("sqlite_")) {
+        // SQLite names these itself and refuses them in CREATE statements;
+        // only a file written by hand holds one of another kind.
+        if (type == "index")
+            return name.starts_with("sqlite_autoindex_") && !sql && our_table(table);
+        return type == "table" &&
+               (name == "sqlite_sequence" || name == "sqlite_stat1" || name == "sqlite_stat4");
+    }
+    for (const SchemaObject& object : kSchemaObjects) {
+        if (object.type != type || object.name != name || object.table != table) continue;
+        // A virtual table of our name would run a module's code, not ours.
+        return type != "table" || starts_with_word(sql, "CREATE TABLE");
+    }
+    return false;
+}
 
 Failed copy_database(const std::string& source, const std::string& destination) {
     auto from = open(source, SQLITE_OPEN_READONLY);
@@ -114,11 +175,19 @@ Status check_database(const std::string& path) {
     if (!integrity.ok() || integrity.value() != std::vector<std::string>{"ok"})
         return Status::failure(kDamaged);
 
-    auto tables = column(db, "SELECT name FROM sqlite_schema WHERE type = 'table'");
-    if (!tables.ok()) return Status::failure(kDamaged);
-    const std::set<std::string> names(tables.value().begin(), tables.value().end());
-    for (const char* table : kTables)
-        if (!names.count(table)) return Status::failure(kNotOurs);
+    auto objects = schema_objects(db);
+    if (!objects.ok()) return Status::failure(kDamaged);
+    std::set<std::string> tables;
+    for (const Row& row : objects.value()) {
+        if (row.type == "table") tables.insert(row.name);
+    }
+    for (const SchemaObject& object : kSchemaObjects)
+        if (object.type == "table" && !tables.count(std::string(object.name)))
+            return Status::failure(kNotOurs);
+    for (const Row& row : objects.value())
+        if (!is_known_schema_object(row.type, row.name, row.table,
+                                    row.sql ? row.sql->c_str() : nullptr))
+            return Status::failure(kForeign);
 
     auto version = column(db, "SELECT value FROM settings WHERE id = 'version'");
     if (!version.ok()) return Status::failure(kDamaged);

@@ -17,6 +17,8 @@
 #include "backup_files.h"
 #include "build_info.h"
 #include "regular_file.h"
+#include "system_error.h"
+#include "utf8.h"
 
 namespace tamarel {
 
@@ -41,7 +43,11 @@ struct Entry {
 
 // Every regular file under the pictures folder, by its path inside the
 // folder. Links are left out: a link could lead out of the data folder, and
-// its target is not the teacher's picture to save.
+// its target is not the teacher's picture to save. The program's own
+// temporaries (a picture import under way) are not pictures yet. A name that
+// is not UTF-8 cannot be written as a zip entry's name (libarchive crashes on
+// it) and the program never makes one: it is left out and logged, so that
+// the rest of the year is still saved.
 Result<std::vector<Entry>> picture_entries(const fs::path& folder) {
     using Entries = std::vector<Entry>;
     Entries entries;
@@ -50,12 +56,19 @@ Result<std::vector<Entry>> picture_entries(const fs::path& folder) {
     if (!fs::is_directory(fs::symlink_status(pictures, ec))) return entries;
     fs::recursive_directory_iterator it(pictures, fs::directory_options::none, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->symlink_status(ec).type() != fs::file_type::regular) continue;
+        const std::string name = it->path().filename().string();
+        const fs::file_type type = it->symlink_status(ec).type();
+        const bool skipped = is_temporary_name(name) || !is_valid_utf8(name);
+        if (skipped && type == fs::file_type::directory) it.disable_recursion_pending();
+        if (!is_valid_utf8(name))
+            write_diagnostic("export_backup: left out " + to_valid_utf8(it->path().string()) +
+                             ", whose name is not UTF-8");
+        if (skipped || type != fs::file_type::regular) continue;
         entries.push_back({std::string(kPictures) + "/" +
                                it->path().lexically_relative(pictures).generic_string(),
                            it->path().string()});
     }
-    if (ec) return Result<Entries>::failure(ec.message());
+    if (ec) return Result<Entries>::failure(system_error_text(ec.value()));
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return entries;
@@ -223,9 +236,11 @@ Outcome export_backup(const ExportBackupArgs& args, const BackupProgress& progre
     Pacer pacer(progress, total);
     pacer.tell(0);
 
-    auto zip = TemporaryFile::create(args.target + ".tmp-");
+    // Both beside the target, on the disk that must hold the export anyway.
+    // No start-up sweep looks in the chosen folder: every failure drops them.
+    auto zip = TemporaryFile::beside(args.target);
     if (!zip.ok()) return fail(Fault{zip.error()});
-    auto copy = TemporaryFile::create(args.target + ".tmp-");
+    auto copy = TemporaryFile::beside(args.target);
     if (!copy.ok()) return fail(Fault{copy.error()});
     copy.value().close_descriptor();
     if (Failed failed = copy_database(database, copy.value().path())) return fail(*failed);

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "regular_file.h"
@@ -18,9 +20,10 @@ Fault Fault::from_errno(int error_number) {
 
 bool is_disk_full(int error_number) { return error_number == ENOSPC || error_number == EDQUOT; }
 
-Result<TemporaryFile> TemporaryFile::create(const std::string& prefix) {
-    std::string name = prefix + "XXXXXX";
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+Result<TemporaryFile> TemporaryFile::beside(const std::string& destination) {
+    constexpr const char* kSuffix = ".part";
+    std::string name = parent_folder(destination) + "/.tamarel-XXXXXX" + kSuffix;
+    int fd = ::mkostemps(name.data(), static_cast<int>(std::strlen(kSuffix)), O_CLOEXEC);
     if (fd < 0) return Result<TemporaryFile>::failure(system_error_text(errno));
     return TemporaryFile(std::move(name), fd);
 }
@@ -78,6 +81,15 @@ ScopedUtf8Locale::~ScopedUtf8Locale() {
     if (!utf8_) return;
     ::uselocale(previous_);
     ::freelocale(utf8_);
+}
+
+bool is_temporary_name(const std::string& name) { return name.rfind(".tamarel-", 0) == 0; }
+
+Result<std::uint64_t> free_space(const std::string& path) {
+    struct statvfs info;
+    if (::statvfs(path.c_str(), &info) != 0)
+        return Result<std::uint64_t>::failure(system_error_text(errno));
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
 Failed sync_folder(const std::string& folder) {

@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -33,11 +34,13 @@ using Failed = std::optional<Fault>;
 
 bool is_disk_full(int error_number);
 
-// A file created under a unique name (`prefix` + six random characters),
-// removed when dropped unless it was moved into place by commit_to().
+// A file created beside `destination` under the program's staged name,
+// ".tamarel-" + six random characters + ".part", which the start-up sweep
+// recognises after a crash; removed when dropped unless it was moved into
+// place by commit_to().
 class TemporaryFile {
   public:
-    static Result<TemporaryFile> create(const std::string& prefix);
+    static Result<TemporaryFile> beside(const std::string& destination);
     TemporaryFile(TemporaryFile&& other) noexcept;
     TemporaryFile& operator=(TemporaryFile&&) = delete;
     ~TemporaryFile();
@@ -62,7 +65,9 @@ class TemporaryFile {
 };
 
 // A folder created under a unique name (`prefix` + six random characters),
-// removed with everything in it when dropped.
+// removed with everything in it when dropped. The prefix follows the
+// program's convention for temporaries: ".tamarel-<purpose>-" inside the
+// data folder, "tamarel-<purpose>-" in the system's temporary folder.
 class WorkFolder {
   public:
     static Result<WorkFolder> create(const std::string& prefix);
@@ -93,6 +98,12 @@ class ScopedUtf8Locale {
     locale_t utf8_;
     locale_t previous_ = nullptr;
 };
+
+// The program's own temporaries, in any folder: never saved, never restored.
+bool is_temporary_name(const std::string& name);
+
+// The bytes free for this user on the file system that holds `path`.
+Result<std::uint64_t> free_space(const std::string& path);
 
 // Makes the names, sizes and removals inside `folder` durable.
 Failed sync_folder(const std::string& folder);

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -36,8 +38,18 @@ constexpr const char* kDamagedSettings = "Les réglages de la sauvegarde sont en
 constexpr const char* kCheckFailed = "La vérification de la sauvegarde a échoué : ";
 constexpr const char* kRestoreFailed = "La restauration de la sauvegarde a échoué : ";
 constexpr std::size_t kChunk = 1 << 16;
+constexpr const char* kTooLarge = "La sauvegarde est trop volumineuse ou endommagée.";
 // The marker and the settings are a few hundred bytes; anything far larger is not ours.
 constexpr std::uint64_t kMaxSmallFile = 1 << 20;
+// A picture is stored as the import shrank it: a few megabytes at most.
+constexpr std::uint64_t kMaxPictureBytes = 50ull << 20;
+// Far more than any year of a classroom, pictures included.
+constexpr std::uint64_t kMaxBackupBytes = 20ull << 30;
+// How much more than the archive's own size its entries may claim: a
+// database deflates a few times, pictures not at all; the allowance covers a
+// nearly empty database file, which deflates to almost nothing.
+constexpr std::uint64_t kMaxInflation = 20;
+constexpr std::uint64_t kInflationAllowance = 1ull << 30;
 
 std::string forbidden(const std::string& name) {
     return "La sauvegarde contient un chemin interdit : " + to_valid_utf8(name) + ".";
@@ -153,20 +165,120 @@ class EntryNames {
 // would take in the temporary folder; a restoration keeps them to move them in.
 enum class Pictures { read, kept };
 
+ArchivePtr open_zip(int fd) {
+    ArchivePtr reader(archive_read_new(), archive_read_free);
+    if (!reader) return reader;
+    // The seekable reader starts from the central directory at the end, so
+    // a zip cut anywhere is refused before a single entry is written.
+    archive_read_support_format_zip_seekable(reader.get());
+    if (archive_read_open_fd(reader.get(), fd, kChunk) != ARCHIVE_OK) reader.reset();
+    return reader;
+}
+
+// One entry of a backup, once its header passed every check.
+struct EntryHeader {
+    std::string path;
+    bool directory = false;
+    bool picture = false;
+    std::uint64_t size = 0;
+};
+
+// Reads and checks the header of the current entry: a name a backup may
+// hold, a type, and a declared size within the bound of its kind.
+Result<EntryHeader> read_header(archive_entry* entry) {
+    using Header = Result<EntryHeader>;
+    const char* utf8 = archive_entry_pathname_utf8(entry);
+    const char* raw = utf8 ? utf8 : archive_entry_pathname(entry);
+    if (!raw) return Header::failure(kDamagedArchive);
+    // A name not flagged UTF-8 by a zip tool of another system: its bytes
+    // would become a file name that no export can write back.
+    if (!utf8 || !is_valid_utf8(raw))
+        return Header::failure(
+            "La sauvegarde contient un nom de fichier illisible : " + to_valid_utf8(raw) + ".");
+    const std::string name(raw);
+    const auto type = archive_entry_filetype(entry);
+    EntryHeader header;
+    header.directory = type == AE_IFDIR;
+    if ((type != AE_IFREG && !header.directory) || archive_entry_hardlink(entry) ||
+        archive_entry_symlink(entry))
+        return Header::failure(forbidden(name));
+    const auto path = allowed_path(name, header.directory);
+    if (!path) return Header::failure(forbidden(name));
+    header.path = *path;
+    header.picture =
+        header.path == kPictures || header.path.starts_with(std::string(kPictures) + "/");
+    if (header.directory) return header;
+
+    // Every entry's size is in the central directory the seekable reader
+    // starts from; an entry without one was not written by the export.
+    if (!archive_entry_size_is_set(entry) || archive_entry_size(entry) < 0)
+        return Header::failure(kTooLarge);
+    header.size = static_cast<std::uint64_t>(archive_entry_size(entry));
+    const bool small = header.path == kMarker || header.path == kSettings;
+    const std::uint64_t bound = small            ? kMaxSmallFile
+                                : header.picture ? kMaxPictureBytes
+                                                 : kMaxBackupBytes;
+    if (header.size > bound) return Header::failure(kTooLarge);
+    return header;
+}
+
+// Whether the staging folder keeps the entry's bytes. The program's own
+// temporaries, which an older export packed, are read (to prove the
+// archive whole) but never restored.
+bool is_written(const EntryHeader& header, Pictures pictures) {
+    if (!header.picture) return true;
+    if (pictures == Pictures::read) return false;
+    return !is_temporary_name(fs::path(header.path).filename().string());
+}
+
+// The first pass, over the central directory alone: every name and every
+// declared size is checked before a single byte is inflated, so that a
+// small archive claiming gigabytes is refused at once.
+Status check_headers(int fd, const fs::path& staging, const char* failed, Pictures pictures) {
+    ArchivePtr reader = open_zip(fd);
+    if (!reader) return Status::failure(kDamagedArchive);
+    struct stat info;
+    if (::fstat(fd, &info) != 0) return Status::failure(failed + system_error_text(errno));
+    std::uint64_t total = 0;
+    std::uint64_t written = 0;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        int rc = archive_read_next_header(reader.get(), &entry);
+        if (rc == ARCHIVE_EOF) break;
+        if (rc < ARCHIVE_WARN) return Status::failure(kDamagedArchive);
+        // A name the locale cannot show warns: read_header says so in words.
+        auto header = read_header(entry);
+        if (!header.ok()) return Status::failure(header.error());
+        // Any other warning is about headers that disagree, whose sizes
+        // say nothing trustworthy.
+        if (rc == ARCHIVE_WARN) return Status::failure(kTooLarge);
+        total += header.value().size;
+        if (is_written(header.value(), pictures)) written += header.value().size;
+        // Each entry is at most kMaxBackupBytes: the sums cannot wrap.
+        if (total > kMaxBackupBytes) return Status::failure(kTooLarge);
+    }
+    // Photos and pictures do not deflate, and a year's database a few times
+    // at most: an archive that claims far more than it could hold is a bomb.
+    const auto archive_bytes = static_cast<std::uint64_t>(info.st_size);
+    if (total > kInflationAllowance + archive_bytes * kMaxInflation)
+        return Status::failure(kTooLarge);
+    auto room = free_space(staging.string());
+    if (!room.ok()) return Status::failure(failed + room.error());
+    if (written > room.value()) return Status::failure(failed + french_system_error(ENOSPC));
+    return Status::success();
+}
+
 // Extracts a zip into `staging`, refusing any entry a backup cannot hold and
 // any archive that does not read to its end. `failed` words the failures
 // of this machine (a full disk) rather than of the backup.
 StageResult extract_archive(int fd, const fs::path& staging, const char* failed,
                             Pictures pictures) {
     ScopedUtf8Locale utf8;
-    ArchivePtr reader(archive_read_new(), archive_read_free);
+    if (Status headers = check_headers(fd, staging, failed, pictures); !headers.ok())
+        return StageResult::failure(headers.error());
+    ArchivePtr reader = open_zip(fd);
+    if (!reader) return StageResult::failure(kDamagedArchive);
     archive* a = reader.get();
-    if (!a) return StageResult::failure(failed + system_error_text(ENOMEM));
-    // The seekable reader starts from the central directory at the end, so
-    // a zip cut anywhere is refused before a single entry is written.
-    archive_read_support_format_zip_seekable(a);
-    if (archive_read_open_fd(a, fd, kChunk) != ARCHIVE_OK)
-        return StageResult::failure(kDamagedArchive);
 
     Staged staged;
     bool has_marker = false;
@@ -177,33 +289,22 @@ StageResult extract_archive(int fd, const fs::path& staging, const char* failed,
         archive_entry* entry = nullptr;
         int rc = archive_read_next_header(a, &entry);
         if (rc == ARCHIVE_EOF) break;
-        // A warning is about a name that the locale cannot show; the UTF-8 name is used.
-        if (rc < ARCHIVE_WARN) return StageResult::failure(kDamagedArchive);
-        const char* raw = archive_entry_pathname_utf8(entry);
-        if (!raw) raw = archive_entry_pathname(entry);
-        if (!raw) return StageResult::failure(kDamagedArchive);
-        const std::string name(raw);
-        const auto type = archive_entry_filetype(entry);
-        const bool directory = type == AE_IFDIR;
-        if ((type != AE_IFREG && !directory) || archive_entry_hardlink(entry) ||
-            archive_entry_symlink(entry))
-            return StageResult::failure(forbidden(name));
-        const auto path = allowed_path(name, directory);
-        if (!path) return StageResult::failure(forbidden(name));
-
-        const bool picture =
-            *path == kPictures || path->rfind(std::string(kPictures) + "/", 0) == 0;
-        const bool write = pictures == Pictures::kept || !picture;
+        // The first pass refused every warning; the archive changed since.
+        if (rc != ARCHIVE_OK) return StageResult::failure(kDamagedArchive);
+        auto read = read_header(entry);
+        if (!read.ok()) return StageResult::failure(read.error());
+        const EntryHeader& header = read.value();
+        const bool write = is_written(header, pictures);
         // The same name twice: the archive was not written by the export.
-        if (!names.add(*path, directory)) return StageResult::failure(kDamagedArchive);
-        const fs::path target = staging / *path;
+        if (!names.add(header.path, header.directory)) return StageResult::failure(kDamagedArchive);
+        const fs::path target = staging / header.path;
         std::error_code ec;
-        if (write) fs::create_directories(directory ? target : target.parent_path(), ec);
+        if (write) fs::create_directories(header.directory ? target : target.parent_path(), ec);
         if (ec) return StageResult::failure(kDamagedArchive);
-        if (directory) continue;
-        has_marker |= *path == kMarker;
-        has_database |= *path == kDatabase;
-        staged.has_settings |= *path == kSettings;
+        if (header.directory) continue;
+        has_marker |= header.path == kMarker;
+        has_database |= header.path == kDatabase;
+        staged.has_settings |= header.path == kSettings;
 
         FileHandle out;
         if (write) {
@@ -211,10 +312,15 @@ StageResult extract_archive(int fd, const fs::path& staging, const char* failed,
                 ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
             if (out.get() < 0) return StageResult::failure(failed + system_error_text(errno));
         }
+        // The sizes were checked from the headers; an entry that inflates
+        // to more than its header said stops at that bound.
+        std::uint64_t left = header.size;
         for (;;) {
             la_ssize_t n = archive_read_data(a, buffer.data(), buffer.size());
             if (n < 0) return StageResult::failure(kDamagedArchive);
             if (n == 0) break;
+            if (static_cast<std::uint64_t>(n) > left) return StageResult::failure(kTooLarge);
+            left -= static_cast<std::uint64_t>(n);
             if (!write) continue;
             Status written = write_all(out.get(), buffer.data(), static_cast<std::size_t>(n));
             if (!written.ok()) return StageResult::failure(failed + written.error());
@@ -252,6 +358,15 @@ StageResult stage_backup(const std::string& path, const fs::path& staging, const
             break;
         }
         case Kind::database: {
+            struct stat info;
+            if (::fstat(source.value().get(), &info) != 0)
+                return StageResult::failure(failed + system_error_text(errno));
+            const auto size = static_cast<std::uint64_t>(info.st_size);
+            if (size > kMaxBackupBytes) return StageResult::failure(kTooLarge);
+            auto room = free_space(staging.string());
+            if (!room.ok()) return StageResult::failure(failed + room.error());
+            if (size > room.value())
+                return StageResult::failure(failed + french_system_error(ENOSPC));
             // An automatic backup is a file at rest, never open: a plain copy is sound.
             const std::string copy = (staging / kDatabase).string();
             FileHandle out(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
@@ -266,30 +381,93 @@ StageResult stage_backup(const std::string& path, const fs::path& staging, const
     return staged;
 }
 
-// The renames of a restoration, so that a failure halfway can put back
-// what was already moved.
-class Moves {
-  public:
-    Failed move(const fs::path& from, const fs::path& to) {
-        if (std::rename(from.c_str(), to.c_str()) != 0) return Fault::from_errno(errno);
-        done_.emplace_back(from, to);
-        return std::nullopt;
-    }
-    // Best effort: a rename back that fails leaves that file where it went.
-    void undo() {
-        for (auto it = done_.rbegin(); it != done_.rend(); ++it)
-            std::rename(it->second.c_str(), it->first.c_str());
-        done_.clear();
-    }
-
-  private:
-    std::vector<std::pair<fs::path, fs::path>> done_;
-};
-
 bool is_there(const fs::path& path) {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
 }
+
+Failed sync_file(const fs::path& path) {
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0 || ::fsync(file.get()) != 0) return Fault::from_errno(errno);
+    return std::nullopt;
+}
+
+// The steps of a restoration, each with the step that takes it back, so that
+// a failure halfway puts back what was already done.
+class Steps {
+  public:
+    explicit Steps(const RestoreObserver& observe) : observe_(observe) {}
+
+    // Renames `from` to `to`; taken back by the opposite rename.
+    Failed move(const fs::path& from, const fs::path& to, const char* step) {
+        if (std::rename(from.c_str(), to.c_str()) != 0) return Fault::from_errno(errno);
+        done([from, to] { return std::rename(to.c_str(), from.c_str()) == 0; }, step);
+        return std::nullopt;
+    }
+
+    // A second name for `file` at `kept`, a hard link where the file system
+    // has them and a whole copy elsewhere: `file` itself never moves, so a
+    // crash at any moment leaves it whole under its own name.
+    Failed keep(const fs::path& file, const fs::path& kept, const char* step) {
+        if (::link(file.c_str(), kept.c_str()) != 0) {
+            if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP)
+                return Fault::from_errno(errno);
+            if (Failed failed = copy_file(file, kept)) return failed;
+        }
+        if (Failed failed = sync_folder(kept.parent_path().string())) {
+            ::unlink(kept.c_str());
+            return failed;
+        }
+        done([kept] { return ::unlink(kept.c_str()) == 0 || errno == ENOENT; }, step);
+        return std::nullopt;
+    }
+
+    // Renames the staged `from` over `file`, whose former content is at
+    // `kept`; taken back by renaming the kept one over it again.
+    Failed replace(const fs::path& from, const fs::path& file, const fs::path& kept,
+                   const char* step) {
+        // On disk before the rename, so that a power cut cannot leave an
+        // empty file under the name.
+        if (Failed failed = sync_file(from)) return failed;
+        if (std::rename(from.c_str(), file.c_str()) != 0) return Fault::from_errno(errno);
+        done(
+            [file, kept] {
+                if (kept.empty()) return ::unlink(file.c_str()) == 0;
+                return std::rename(kept.c_str(), file.c_str()) == 0;
+            },
+            step);
+        return std::nullopt;
+    }
+
+    // Best effort, newest first; it stops at the first step that cannot be
+    // taken back, so that nothing older is undone over it.
+    void undo() {
+        while (!undo_.empty()) {
+            if (!undo_.back()()) break;
+            undo_.pop_back();
+        }
+        undo_.clear();
+    }
+
+  private:
+    static Failed copy_file(const fs::path& from, const fs::path& to) {
+        auto source = open_regular_file(from.string(), UINT64_MAX);
+        if (!source.ok()) return Fault{source.error()};
+        auto copy = TemporaryFile::beside(to.string());
+        if (!copy.ok()) return Fault{copy.error()};
+        Status copied = copy_contents(source.value().get(), copy.value().fd());
+        if (!copied.ok()) return Fault{copied.error()};
+        return copy.value().commit_to(to.string());
+    }
+
+    void done(std::function<bool()> undo, const char* step) {
+        undo_.push_back(std::move(undo));
+        if (observe_) observe_(step);
+    }
+
+    const RestoreObserver& observe_;
+    std::vector<std::function<bool()>> undo_;
+};
 
 // "2026-12-15-093000", and a free name for a kept file: two restorations in
 // the same second must not overwrite the first one's kept file.
@@ -319,35 +497,48 @@ Result<std::vector<fs::path>> missing_pictures(const fs::path& staged, const fs:
         fs::path relative = it->path().lexically_relative(staged);
         if (!is_there(pictures / relative)) missing.push_back(std::move(relative));
     }
-    if (ec) return Result<Paths>::failure(ec.message());
+    if (ec) return Result<Paths>::failure(system_error_text(ec.value()));
     return missing;
 }
 
+// Puts one file of the backup in place of the data folder's: the current
+// one gets a second name in backups/ first, then the restored one is
+// renamed over it, so that the name always holds a whole file.
+Failed put_in_place(Steps& steps, const fs::path& staged, const fs::path& file,
+                    const fs::path& kept, const char* kept_step, const char* replaced_step) {
+    const bool present = is_there(file);
+    if (present) {
+        if (Failed failed = steps.keep(file, kept, kept_step)) return failed;
+    }
+    return steps.replace(staged, file, present ? kept : fs::path(), replaced_step);
+}
+
 Failed move_into_place(const fs::path& folder, const fs::path& staging, const Staged& staged,
-                       Moves& moves) {
+                       Steps& steps) {
     const fs::path backups = folder / kBackups;
     if (::mkdir(backups.c_str(), 0777) != 0 && errno != EEXIST) return Fault::from_errno(errno);
     const std::string moment = moment_text();
 
     const fs::path database = folder / kDatabase;
-    if (is_there(database)) {
-        const fs::path kept = kept_path(backups, "data-avant-restauration-" + moment, ".sqlite");
-        // A journal left by a crash belongs to the database it was written
-        // for: beside the restored one, SQLite would play it into it.
-        const fs::path journal = folder / (std::string(kDatabase) + "-journal");
-        if (is_there(journal)) {
-            if (Failed failed = moves.move(journal, kept.string() + "-journal")) return failed;
-        }
-        if (Failed failed = moves.move(database, kept)) return failed;
+    const fs::path kept_database =
+        kept_path(backups, "data-avant-restauration-" + moment, ".sqlite");
+    // A journal left by a crash belongs to the database it was written
+    // for: beside the restored one, SQLite would play it into it. It goes
+    // with the kept copy before the restored file takes the name.
+    const fs::path journal = folder / (std::string(kDatabase) + "-journal");
+    if (is_there(journal) && is_there(database)) {
+        if (Failed failed =
+                steps.move(journal, kept_database.string() + "-journal", "journal kept"))
+            return failed;
     }
-    const fs::path settings = folder / kSettings;
-    if (staged.has_settings && is_there(settings)) {
-        const fs::path kept = kept_path(backups, "settings-avant-restauration-" + moment, ".json");
-        if (Failed failed = moves.move(settings, kept)) return failed;
-    }
-    if (Failed failed = moves.move(staging / kDatabase, database)) return failed;
+    if (Failed failed = put_in_place(steps, staging / kDatabase, database, kept_database,
+                                     "database kept", "database replaced"))
+        return failed;
     if (staged.has_settings) {
-        if (Failed failed = moves.move(staging / kSettings, settings)) return failed;
+        const fs::path kept = kept_path(backups, "settings-avant-restauration-" + moment, ".json");
+        if (Failed failed = put_in_place(steps, staging / kSettings, folder / kSettings, kept,
+                                         "settings kept", "settings replaced"))
+            return failed;
     }
 
     // Pictures are named by a random UUID when imported and never rewritten
@@ -360,8 +551,9 @@ Failed move_into_place(const fs::path& folder, const fs::path& staging, const St
     for (const fs::path& relative : missing.value()) {
         std::error_code ec;
         fs::create_directories((pictures / relative).parent_path(), ec);
-        if (ec) return Fault{ec.message(), is_disk_full(ec.value())};
-        if (Failed failed = moves.move(staging / kPictures / relative, pictures / relative))
+        if (ec) return Fault::from_errno(ec.value());
+        if (Failed failed =
+                steps.move(staging / kPictures / relative, pictures / relative, "picture added"))
             return failed;
     }
     return std::nullopt;
@@ -377,18 +569,21 @@ Outcome check_backup(const CheckBackupArgs& args) {
     return Outcome::success(true);
 }
 
-Outcome restore_backup(const RestoreBackupArgs& args) {
+Outcome restore_backup(const RestoreBackupArgs& args) { return restore_backup(args, nullptr); }
+
+Outcome restore_backup(const RestoreBackupArgs& args, const RestoreObserver& observe) {
     const fs::path folder(args.data_folder);
     // Inside the data folder, so that every move into place is a rename on
-    // one file system.
-    auto staging = WorkFolder::create((folder / ".restauration-").string());
+    // one file system. Nothing needs it once the call is over: a crash
+    // leaves it to the start-up sweep.
+    auto staging = WorkFolder::create((folder / ".tamarel-restore-").string());
     if (!staging.ok()) return Outcome::failure(kRestoreFailed + staging.error());
     auto staged = stage_backup(args.path, staging.value().path(), kRestoreFailed, Pictures::kept);
     if (!staged.ok()) return Outcome::failure(staged.error());
 
-    Moves moves;
-    if (Failed failed = move_into_place(folder, staging.value().path(), staged.value(), moves)) {
-        moves.undo();
+    Steps steps(observe);
+    if (Failed failed = move_into_place(folder, staging.value().path(), staged.value(), steps)) {
+        steps.undo();
         return Outcome::failure(kRestoreFailed + failed->text);
     }
     sync_folder(folder.string());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "arg_reader.h"
@@ -22,17 +23,27 @@ struct RestoreBackupArgs {
 
 // Checks a backup, a zip written by export_backup or an automatic backup's
 // ".sqlite" file, without touching any data folder: the zip's entries and
-// their paths, the whole archive readable, the marker, the settings, and
-// the database's integrity, tables and schema version. Answers true, or
-// fails with a French text naming the problem.
+// their paths, the sizes their headers declare and the bytes they inflate
+// to (each within the bound of its kind, the whole within a bound and the
+// free space), the whole archive readable, the marker, the settings, and
+// the database's integrity, schema objects and schema version. Answers
+// true, or fails with a French text naming the problem.
 Outcome check_backup(const CheckBackupArgs& args);
 
 // Puts a checked backup in place of the data folder's data. The current
 // database (and settings, when the backup holds some) are kept in "backups"
-// under names that say they were there before a restoration; pictures the
-// folder lacks are added, the ones it has are kept. Every check of
-// check_backup runs first: a backup that fails one changes nothing. The
-// page closes its connection to the database before, and restarts after.
+// under names that say they were there before a restoration, and the
+// restored file is then renamed over the current one, so that a crash at any
+// moment leaves a whole "data.sqlite"; pictures the folder lacks are added,
+// the ones it has are kept. Every check of check_backup runs first: a backup
+// that fails one changes nothing. The page closes its connection to the
+// database before, and restarts after.
 Outcome restore_backup(const RestoreBackupArgs& args);
+
+// Told the name of each step of a restoration once it is on disk ("database
+// kept", "database replaced"...), so that a test can look at the data
+// folder at every moment a crash could stop the work.
+using RestoreObserver = std::function<void(const char* step)>;
+Outcome restore_backup(const RestoreBackupArgs& args, const RestoreObserver& observe);
 
 }  // namespace tamarel

@@ -20,7 +20,8 @@ void register_backup_commands(Dispatcher& d, const HostHooks& hooks) {
     // Reads only the chosen file and a folder of its own: beside the store.
     d.add("check_backup", RunMode::task, check_backup);
     // Replaces the database file: after every call the page sent before it.
-    d.add("restore_backup", RunMode::serial, restore_backup);
+    d.add("restore_backup", RunMode::serial,
+          [](const RestoreBackupArgs& a) { return restore_backup(a); });
 }
 
 }  // namespace tamarel

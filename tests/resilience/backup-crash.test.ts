@@ -22,6 +22,8 @@ import { seeded } from '../fixtures/seeded';
 const SEED = Number(process.env.CRASH_SEED ?? 20261215) + 19;
 const ROUNDS = Math.max(3, Math.round(Number(process.env.CRASH_ROUNDS ?? 12) / 2));
 const DAILY = /^data-\d{4}-\d{2}-\d{2}\.sqlite$/;
+// A file staged beside its destination, which the start-up sweep recognises.
+const STAGED = /^\.tamarel-[A-Za-z0-9]{6}\.part$/;
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
@@ -100,9 +102,9 @@ describe('killed in the middle of a backup', () => {
         replaced++;
         await expect(cmd.call('check_backup', { path: target }), `round ${round}`).resolves.toBe(true);
       }
-      // Only temporary names beside it, which a crash may leave.
+      // Only the program's staged names beside it, which a crash may leave.
       const left = readdirSync(out).filter((n) => n !== 'Tamarel-sauvegarde.zip');
-      for (const name of left) expect(name.startsWith('Tamarel-sauvegarde.zip.tmp-'), name).toBe(true);
+      for (const name of left) expect(name, `round ${round}`).toMatch(STAGED);
       strays += left.length;
       for (const name of left) rmSync(join(out, name));
     }
@@ -128,7 +130,7 @@ describe('killed in the middle of a backup', () => {
         await expect(cmd.call('check_backup', { path: join(backups, name) }), `round ${round}`).resolves.toBe(true);
       }
       for (const name of readdirSync(backups).filter((n) => !DAILY.test(n))) {
-        expect(name, `round ${round}`).toMatch(/^data-\d{4}-\d{2}-\d{2}\.sqlite\.tmp-/);
+        expect(name, `round ${round}`).toMatch(STAGED);
         rmSync(join(backups, name));
       }
     }

@@ -17,6 +17,9 @@ using Type = ZipEntry::Type;
 constexpr const char* kNotOurs = "Ce fichier n'est pas une sauvegarde de Tamarel.";
 constexpr const char* kDamagedArchive = "La sauvegarde est incomplète ou endommagée.";
 constexpr const char* kDamagedDatabase = "La base de données de la sauvegarde est endommagée.";
+constexpr const char* kForeign =
+    "La base de données de la sauvegarde contient des éléments inconnus.";
+constexpr const char* kTooLarge = "La sauvegarde est trop volumineuse ou endommagée.";
 constexpr const char* kMarker =
     R"({"appVersion":"1.2.2","created":"2026-12-15T09:00:00Z","format":1})";
 
@@ -36,6 +39,15 @@ std::string database_bytes(const fs::path& work, const std::string& version = "1
     // sector or a torn write would leave it; the header stays sound.
     if (damaged) bytes.replace(bytes.size() / 2, 4096, 4096, '\x5a');
     return bytes;
+}
+
+// A sound database that `sql` then gave something of its own.
+std::string database_with(const fs::path& work, const std::string& sql) {
+    static int made = 0;
+    const std::string path = (work / ("db-with-" + std::to_string(++made))).string();
+    make_tamarel_database(path, 2);
+    run_sql(path, sql);
+    return text_of(path);
 }
 
 struct Backup {
@@ -81,6 +93,23 @@ TEST(CheckBackup, RefusesEveryFaultWithItsMessageAndChangesNothing) {
     };
     auto zip = [](Backup b) { return [b](const std::string& p) { write_zip(p, b.entries); }; };
     auto bytes = [](std::string b) { return [b](const std::string& p) { write_text(p, b); }; };
+    // Our zip, its bytes then edited as a hostile maker would.
+    auto edited = [&](Backup b, std::function<void(std::string&)> edit) {
+        return [&work, b, edit](const std::string& p) {
+            const std::string plain = work / "plain.zip";
+            write_zip(plain, b.entries);
+            std::string zip = text_of(plain);
+            edit(zip);
+            write_text(p, zip);
+        };
+    };
+    auto in_zip = [&](const std::string& sql) {
+        return zip(ours.replacing("data.sqlite", database_with(work.path(), sql)));
+    };
+    const std::string megabyte_of_zeros(1 << 20, '\0');
+    Backup many_pictures = ours;
+    for (int i = 0; i < 25; ++i)
+        many_pictures.entries.push_back({"pictures/p" + std::to_string(i) + ".jpg", "jpeg"});
     const Case cases[] = {
         {"our zip", zip(ours), ""},
         {"our zip without settings", zip(ours.without("settings.json")), ""},
@@ -139,6 +168,51 @@ TEST(CheckBackup, RefusesEveryFaultWithItsMessageAndChangesNothing) {
          "2)."},
         {"a damaged automatic backup", bytes(database_bytes(work.path(), "1", true)),
          kDamagedDatabase},
+        // A trigger would run at the teacher's next change, and ride along
+        // in every later backup.
+        {"a trigger",
+         in_zip("CREATE TRIGGER purge AFTER UPDATE ON student_skill BEGIN DELETE FROM student; "
+                "END"),
+         kForeign},
+        {"a trigger in an automatic backup",
+         bytes(database_with(work.path(),
+                             "CREATE TRIGGER purge AFTER INSERT ON classroom BEGIN DELETE FROM "
+                             "student; END")),
+         kForeign},
+        {"a view", in_zip("CREATE VIEW pupils AS SELECT * FROM student"), kForeign},
+        {"an unknown table", in_zip("CREATE TABLE notes (text TEXT)"), kForeign},
+        {"an unknown index", in_zip("CREATE INDEX student_name ON student (name)"), kForeign},
+        {"one of our indexes on another table",
+         in_zip("CREATE INDEX student_classroom ON classroom (startYear)"), kForeign},
+        {"our indexes and SQLite's statistics",
+         in_zip("CREATE INDEX student_classroom ON student (classroom); ANALYZE"), ""},
+        // Left by a zip tool of another system, which does not flag its names UTF-8.
+        {"a name that is not UTF-8",
+         edited(
+             ours.with({"pictures/xx.jpg", "jpeg"}),
+             [](std::string& z) { rename_entry(z, "pictures/xx.jpg", "pictures/\xff\xfe.jpg"); }),
+         "La sauvegarde contient un nom de fichier illisible : pictures/\uFFFD\uFFFD.jpg."},
+        {"a picture whose header claims 3.9 GB",
+         edited(ours, [](std::string& z) { declare_size(z, "pictures/3f2a.jpg", 3'900'000'000u); }),
+         kTooLarge},
+        {"a marker whose header claims 2 MB",
+         edited(ours, [](std::string& z) { declare_size(z, "tamarel-backup.json", 2u << 20); }),
+         kTooLarge},
+        {"pictures claiming far more than the archive could hold",
+         edited(many_pictures,
+                [](std::string& z) {
+                    for (int i = 0; i < 25; ++i)
+                        declare_size(z, "pictures/p" + std::to_string(i) + ".jpg", 45u << 20);
+                }),
+         kTooLarge},
+        {"a picture that inflates past its header",
+         edited(ours.replacing("pictures/3f2a.jpg", megabyte_of_zeros),
+                [](std::string& z) { declare_size(z, "pictures/3f2a.jpg", 1000); }),
+         kTooLarge},
+        {"settings that inflate past their header",
+         edited(ours.replacing("settings.json", "{" + std::string(2 << 20, ' ') + "}"),
+                [](std::string& z) { declare_size(z, "settings.json", 100); }),
+         kTooLarge},
         {"settings that are not JSON", zip(ours.replacing("settings.json", "{\"schoolName\":")),
          "Les réglages de la sauvegarde sont endommagés."},
         {"settings that are not an object", zip(ours.replacing("settings.json", "[1, 2]")),
@@ -153,16 +227,23 @@ TEST(CheckBackup, RefusesEveryFaultWithItsMessageAndChangesNothing) {
         make_data_folder(folder);
         const auto before = snapshot(folder);
 
+        // A row that fails says so and lets the next rows run.
         Outcome checked = check_backup({backup});
         if (c.error.empty()) {
-            ASSERT_TRUE(checked.ok()) << checked.error();
-            EXPECT_EQ(checked.value(), true);
+            EXPECT_TRUE(checked.ok()) << checked.error();
+            if (checked.ok()) {
+                EXPECT_EQ(checked.value(), true);
+            }
         } else {
-            ASSERT_FALSE(checked.ok());
-            EXPECT_EQ(checked.error(), c.error);
+            EXPECT_FALSE(checked.ok());
+            if (!checked.ok()) {
+                EXPECT_EQ(checked.error(), c.error);
+            }
             Outcome restored = restore_backup({backup, folder.string()});
-            ASSERT_FALSE(restored.ok());
-            EXPECT_EQ(restored.error(), c.error);
+            EXPECT_FALSE(restored.ok());
+            if (!restored.ok()) {
+                EXPECT_EQ(restored.error(), c.error);
+            }
             // Staging included: the folder is exactly as it was.
             EXPECT_EQ(snapshot(folder), before);
         }
@@ -175,10 +256,10 @@ TEST(CheckBackup, SaysWhenTheFileCannotBeRead) {
     TempDir work;
     Outcome missing = check_backup({work / "absent.zip"});
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error(), "La sauvegarde ne peut pas être lue : No such file or directory.");
+    EXPECT_EQ(missing.error(), "La sauvegarde ne peut pas être lue : Fichier introuvable.");
     Outcome folder = check_backup({work.path().string()});
     ASSERT_FALSE(folder.ok());
-    EXPECT_EQ(folder.error(), "La sauvegarde ne peut pas être lue : Is a directory.");
+    EXPECT_EQ(folder.error(), "La sauvegarde ne peut pas être lue : Ce chemin est un dossier.");
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ TEST(BackupDaily, KeepsTheTenNewestAndTouchesNothingElse) {
     const std::vector<std::string> foreign = {"data-avant-restauration-2024-01-01-101010.sqlite",
                                               "settings-avant-restauration-2024-01-01-101010.json",
                                               "data-2020-01-01.sqlite.tmp-a1b2c3",
+                                              ".tamarel-a1b2c3.part",
                                               "data-2020-13-01.sqlite",
                                               "data-2020-1-01.sqlite",
                                               "Data-2020-01-01.sqlite",
@@ -116,7 +117,8 @@ TEST(BackupDaily, AFailureIsSaidInFrenchAndLeavesNoFile) {
     write_text(folder / "backups", "");
     Outcome outcome = backup_daily({folder.path().string()});
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error(), "La sauvegarde automatique a échoué : Not a directory");
+    EXPECT_EQ(outcome.error(),
+              "La sauvegarde automatique a échoué : Un élément du chemin n'est pas un dossier");
 
     // A database that is not one: nothing is left under any name.
     fs::remove(folder / "backups");

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "backup_support.h"
 #include "build_info.h"
 #include "command_table.h"
+#include "system_error.h"
 
 namespace tamarel {
 namespace {
@@ -145,6 +147,43 @@ TEST(ExportBackup, RoundTripBringsBackDataSettingsAndPictures) {
     EXPECT_EQ(text_of(folder / "backups" / kept_data[0]), changed_database);
 }
 
+// A restoration of a zip from another system's tool could leave a picture
+// whose name is not UTF-8, which libarchive cannot write (it crashed the
+// program); a picture import under way leaves a staged file. Neither is
+// saved, the rest of the year is, and the name left out is logged.
+TEST(ExportBackup, LeavesOutNamesThatAreNotUtf8AndTheProgramsTemporaries) {
+    TempDir work;
+    const fs::path folder = work.path() / "donnees";
+    make_data_folder(folder);
+    const fs::path pictures = folder / "pictures";
+    write_text(pictures / "photo-\xe9t\xe9.jpg", "latin-1 name");
+    fs::create_directories(pictures / "dossier-\xff");
+    write_text(pictures / "dossier-\xff" / "dedans.jpg", "under a latin-1 folder");
+    write_text(pictures / ".tamarel-Ab12Cd.part", "an import under way");
+    fs::create_directories(pictures / ".tamarel-import-Ab12Cd");
+    write_text(pictures / ".tamarel-import-Ab12Cd" / "x.jpg", "inside a temporary folder");
+    std::vector<std::string> logged;
+    set_diagnostics_sink([&](const std::string& line) { logged.push_back(line); });
+
+    const std::string zip = work / "sauvegarde.zip";
+    Outcome exported = export_backup({folder.string(), zip, ""}, nullptr);
+    set_diagnostics_sink(nullptr);
+    ASSERT_TRUE(exported.ok()) << exported.error();
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(
+        names_in(read_zip(zip)),
+        (std::vector<std::string>{"tamarel-backup.json", "data.sqlite", "settings.json",
+                                  "pictures/4c1d0b9e-photo.jpg", "pictures/anciennes/été.png"}));
+    EXPECT_EQ(logged,
+              (std::vector<std::string>{
+                  "export_backup: left out " + (pictures / "dossier-\uFFFD").string() +
+                      ", whose name is not UTF-8",
+                  "export_backup: left out " + (pictures / "photo-\uFFFDt\uFFFD.jpg").string() +
+                      ", whose name is not UTF-8"}));
+    EXPECT_EQ(folder_entries(work.path()), (std::vector<std::string>{"donnees", "sauvegarde.zip"}));
+    EXPECT_TRUE(check_backup({zip}).ok());
+}
+
 TEST(ExportBackup, TheBackupCommandsCheckTheirArgumentsFirst) {
     Table table;
     struct Case {
@@ -193,7 +232,9 @@ TEST(ExportBackup, ARestorationThatFailsHalfwayPutsEverythingBack) {
 
     Outcome restored = restore_backup({zip, folder.string()});
     ASSERT_FALSE(restored.ok());
-    EXPECT_EQ(restored.error(), "La restauration de la sauvegarde a échoué : Not a directory");
+    EXPECT_EQ(restored.error(),
+              "La restauration de la sauvegarde a échoué : Un élément du chemin n'est pas un "
+              "dossier");
     EXPECT_EQ(snapshot(folder), before);
 }
 
@@ -269,9 +310,9 @@ TEST(ExportBackup, AFailedExportLeavesNothingUnderAnyName) {
     };
     const Case cases[] = {
         {"a folder that does not exist", work / "absent/sauvegarde.zip",
-         "L'export de la sauvegarde a échoué : No such file or directory"},
+         "L'export de la sauvegarde a échoué : Fichier introuvable"},
         {"a target that is a folder", folder.string(),
-         "L'export de la sauvegarde a échoué : Is a directory"},
+         "L'export de la sauvegarde a échoué : Ce chemin est un dossier"},
         {"the database itself", (folder / "data.sqlite").string(),
          "Choisissez un autre emplacement : la sauvegarde remplacerait les données qu'elle "
          "sauvegarde."},
@@ -290,7 +331,7 @@ TEST(ExportBackup, AFailedExportLeavesNothingUnderAnyName) {
     fs::remove(folder / "data.sqlite");
     Outcome outcome = export_backup({folder.string(), work / "s.zip", ""}, nullptr);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error(), "L'export de la sauvegarde a échoué : No such file or directory");
+    EXPECT_EQ(outcome.error(), "L'export de la sauvegarde a échoué : Fichier introuvable");
 }
 
 // What a child process reports of an export run under a limit: the answer
@@ -384,7 +425,7 @@ TEST(ExportBackup, OnAFullDiskOrPastAFileSizeLimitLeavesOnlyThePreviousFile) {
              const rlimit limit{256 << 10, 256 << 10};
              return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
          },
-         "L'export de la sauvegarde a échoué : File too large"},
+         "L'export de la sauvegarde a échoué : Espace disque insuffisant"},
     };
     std::string unavailable;
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 
@@ -148,6 +149,59 @@ std::vector<ZipEntry> read_zip(const std::string& path) {
     }
     archive_read_free(a);
     return entries;
+}
+
+namespace {
+
+std::uint16_t u16(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+void put_u32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Calls `edit` with the offset of each header of `name`: the local one
+// (signature PK\3\4, name at 30) and the central one (PK\1\2, name at 46).
+void for_each_header(std::string& zip, const std::string& name,
+                     const std::function<void(std::size_t at, bool central)>& edit) {
+    int found = 0;
+    for (const bool central : {false, true}) {
+        const std::string signature = central ? std::string("PK\1\2") : std::string("PK\3\4");
+        const std::size_t name_length_at = central ? 28 : 26;
+        const std::size_t name_at = central ? 46 : 30;
+        for (std::size_t at = zip.find(signature); at != std::string::npos;
+             at = zip.find(signature, at + 4)) {
+            if (at + name_at > zip.size() || u16(zip, at + name_length_at) != name.size() ||
+                zip.compare(at + name_at, name.size(), name) != 0)
+                continue;
+            edit(at, central);
+            ++found;
+        }
+    }
+    if (found != 2) throw std::runtime_error("no pair of headers for " + name);
+}
+
+}  // namespace
+
+void declare_size(std::string& zip, const std::string& name, std::uint32_t size) {
+    for_each_header(zip, name, [&](std::size_t at, bool central) {
+        // Both headers lie alike: libarchive refuses a pair that disagree.
+        // A local header whose sizes follow the data may hold zeros, left so.
+        const std::size_t size_at = at + (central ? 24 : 22);
+        const bool zeros = zip.compare(size_at, 4, std::string(4, '\0')) == 0;
+        if (central || !zeros) put_u32(zip, size_at, size);
+    });
+}
+
+void rename_entry(std::string& zip, const std::string& name, const std::string& raw_name) {
+    if (raw_name.size() != name.size()) throw std::runtime_error("names of different lengths");
+    for_each_header(zip, name, [&](std::size_t at, bool central) {
+        const std::size_t flags_at = at + (central ? 8 : 6);
+        if (u16(zip, flags_at) & 0x800) throw std::runtime_error(name + " is flagged UTF-8");
+        zip.replace(at + (central ? 46 : 30), name.size(), raw_name);
+    });
 }
 
 std::string text_of(const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -37,6 +38,14 @@ struct ZipEntry {
 void write_zip(const std::string& path, const std::vector<ZipEntry>& entries);
 // The names of a zip's entries, in their order in the archive, and their contents.
 std::vector<ZipEntry> read_zip(const std::string& path);
+
+// The bytes of a zip, edited in place to make the archives a careless tool or
+// a hostile maker writes. Both find the entry by its name in the central
+// directory and in its local header, and fail when it is not there.
+// The uncompressed size its headers declare, the data left as it is.
+void declare_size(std::string& zip, const std::string& name, std::uint32_t size);
+// Another name of the same length, in bytes of any encoding, not flagged UTF-8.
+void rename_entry(std::string& zip, const std::string& name, const std::string& raw_name);
 
 std::string text_of(const std::string& path);
 void write_text(const std::string& path, const std::string& text);
