@@ -93,11 +93,59 @@ export const COPY_CLASSROOM_SKILLS_TO_STUDENT = `INSERT INTO student_skill (id, 
  * than a rare rename saves. The schema version is unchanged: an older file
  * gets them when it is opened, and nothing else in it changes.
  */
-export const SCHEMA_INDEXES: readonly { table: (typeof SCHEMA_TABLES)[number]; sql: string }[] = [
-  { table: 'student_skill', sql: 'CREATE INDEX IF NOT EXISTS student_skill_position ON student_skill (position)' },
-  { table: 'student', sql: 'CREATE INDEX IF NOT EXISTS student_classroom ON student (classroom)' },
-  { table: 'classroom_skill', sql: 'CREATE INDEX IF NOT EXISTS classroom_skill_classroom ON classroom_skill (classroom)' },
-  { table: 'classroom_skill', sql: 'CREATE INDEX IF NOT EXISTS classroom_skill_parent ON classroom_skill (parent)' },
+export const SCHEMA_INDEXES: readonly SchemaIndex[] = [
+  schemaIndex('student_skill_position', 'student_skill', 'position'),
+  schemaIndex('student_classroom', 'student', 'classroom'),
+  schemaIndex('classroom_skill_classroom', 'classroom_skill', 'classroom'),
+  schemaIndex('classroom_skill_parent', 'classroom_skill', 'parent'),
 ];
 
+type SchemaTable = (typeof SCHEMA_TABLES)[number];
+
+interface SchemaIndex {
+  name: string;
+  table: SchemaTable;
+  sql: string;
+}
+
+// The native backup check keeps its own copy of these names (it runs with
+// no page); a native test reads this file to see that both agree.
+function schemaIndex(name: string, table: SchemaTable, columns: string): SchemaIndex {
+  return { name, table, sql: `CREATE INDEX IF NOT EXISTS ${name} ON ${table} (${columns})` };
+}
+
 export const SCHEMA_TABLE_NAMES = "SELECT name FROM sqlite_master WHERE type = 'table'";
+
+/** Every object of a database file, one row of `sqlite_master` each. */
+export const SCHEMA_OBJECTS = 'SELECT type, name, tbl_name, sql FROM sqlite_master';
+
+export interface SchemaObjectRow {
+  type: string;
+  name: string;
+  tbl_name: string;
+  sql: string | null;
+}
+
+const SQLITE_TABLES = new Set(['sqlite_sequence', 'sqlite_stat1', 'sqlite_stat4']);
+
+/**
+ * The objects of a database that this program did not make: anything but
+ * its tables and indexes, and SQLite's own (a primary key's index, the
+ * statistics). A trigger among them would run at the teacher's next change.
+ * An older file may lack some of the indexes; they are added when it opens.
+ */
+export function foreignSchemaObjects(rows: readonly SchemaObjectRow[]): SchemaObjectRow[] {
+  const tables = new Set<string>(SCHEMA_TABLES);
+  const known = (row: SchemaObjectRow): boolean => {
+    if (row.name.startsWith('sqlite_')) {
+      // SQLite names these itself and refuses them in CREATE statements.
+      if (row.type === 'index') return row.name.startsWith('sqlite_autoindex_') && row.sql === null && tables.has(row.tbl_name);
+      return row.type === 'table' && SQLITE_TABLES.has(row.name);
+    }
+    // A virtual table of our name would run a module's code, not ours.
+    if (row.type === 'table') return row.name === row.tbl_name && tables.has(row.name) && /^CREATE TABLE/i.test(row.sql ?? '');
+    if (row.type === 'index') return SCHEMA_INDEXES.some((index) => index.name === row.name && index.table === row.tbl_name);
+    return false;
+  };
+  return rows.filter((row) => !known(row));
+}

@@ -104,6 +104,40 @@ describe('opening', () => {
     }
   });
 
+  // What the start-up check sees: a file that holds anything the program
+  // did not make is damaged, the same start as a torn file. A trigger would
+  // otherwise run at the teacher's next change and ride along in backups.
+  const dropAll = ['student_skill', 'student', 'classroom_skill', 'classroom', 'settings'].map((t) => `DROP TABLE ${t}`);
+  const foreign: [string, string[], string][] = [
+    ['a trigger', ['CREATE TRIGGER purge AFTER UPDATE ON student_skill BEGIN DELETE FROM student; END'], 'trigger purge'],
+    ['a view', ['CREATE VIEW pupils AS SELECT * FROM student'], 'view pupils'],
+    ['an unknown table', ['CREATE TABLE notes (text TEXT)'], 'table notes'],
+    ['an unknown index', ['CREATE INDEX student_name ON student (name)'], 'index student_name'],
+    ['a view alone in a file otherwise new', [...dropAll, 'CREATE VIEW v AS SELECT 1'], 'view v'],
+  ];
+  test.each(foreign)('checkSchema refuses a file holding %s and writes nothing to it', async (_name, statements, named) => {
+    const { cmd, Database } = await freshLayer();
+    await Database.initPath(cmd.home);
+    const database = await Database.get();
+    await database.createSchema();
+    for (const statement of statements) await database.getConnector().execute(statement);
+    const objects = 'SELECT type, name FROM sqlite_master ORDER BY type, name';
+    const before = await database.getConnector().select(objects);
+    await expect(database.checkSchema()).rejects.toThrow(`unknown schema objects: ${named}`);
+    expect(await database.getConnector().select(objects)).toEqual(before);
+  });
+
+  test('the schema the page makes is accepted by the start-up check and by the native backup check', async () => {
+    const { cmd, Database } = await freshLayer();
+    await Database.initPath(cmd.home);
+    const database = await Database.get();
+    expect(await database.checkSchema()).toBe('new');
+    await database.createSchema();
+    expect(await database.checkSchema()).toBe('ready');
+    await database.disconnect();
+    await expect(cmd.call('check_backup', { path: join(cmd.home, 'data.sqlite') })).resolves.toBe(true);
+  });
+
   test('a folder that has vanished fails with the bridge error, and a later call tries again', async () => {
     const { cmd, calls, Database } = await freshLayer();
     const gone = join(mkdtempSync(join(tmpdir(), 'tamarel-gone-')), 'removed');
