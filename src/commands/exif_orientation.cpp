@@ -64,11 +64,13 @@ int exif_orientation_from_app1(const unsigned char* payload, std::size_t size) {
 int read_exif_orientation(const std::string& jpeg_path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(jpeg_path.c_str(), "rb"));
     if (!file) return 0;
-    std::FILE* f = file.get();
     // The segments before the picture data are small: a modest buffer reads
     // them in one or two system calls and never touches the compressed data.
-    std::setvbuf(f, nullptr, _IOFBF, 8192);
+    std::setvbuf(file.get(), nullptr, _IOFBF, 8192);
+    return read_exif_orientation(file.get());
+}
 
+int read_exif_orientation(std::FILE* f) {
     if (std::fgetc(f) != 0xFF || std::fgetc(f) != 0xD8) return 0;
     for (;;) {
         int c = std::fgetc(f);

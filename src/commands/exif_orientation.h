@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace tamarel {
@@ -10,6 +11,10 @@ namespace tamarel {
 // missing or out of range, or the EXIF data cannot be read. Reads only the
 // segments before the picture data.
 int read_exif_orientation(const std::string& jpeg_path);
+
+// The same from a JPEG stream, read from its current position; the position
+// is left wherever the reading stopped.
+int read_exif_orientation(std::FILE* jpeg);
 
 // The same from the payload of an APP1 segment ("Exif\0\0" and a TIFF structure).
 int exif_orientation_from_app1(const unsigned char* payload, std::size_t size);

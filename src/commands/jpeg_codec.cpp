@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 
 #include "picture_codec.h"
+#include "system_error.h"
 #include "triangle_resampler.h"
 
 namespace tamarel {
@@ -25,12 +26,34 @@ struct JpegErrors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // The picture was refused for its size rather than found damaged.
+    bool too_large;
 };
 
 [[noreturn]] void fail_jpeg(j_common_ptr cinfo) {
     auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, errors->message);
+    // The memory limit shows as an allocation the library cannot make (or
+    // would have to spill to a backing store, which this build lacks).
+    const int code = cinfo->err->msg_code;
+    if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE || code == JERR_IMAGE_TOO_BIG)
+        errors->too_large = true;
     std::longjmp(errors->jump, 1);
+}
+
+[[noreturn]] void refuse_too_large(j_common_ptr cinfo, const char* why) {
+    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    std::snprintf(errors->message, sizeof errors->message, "%s", why);
+    errors->too_large = true;
+    std::longjmp(errors->jump, 1);
+}
+
+// Called between chunks of input while the scans are absorbed: the library's
+// own count of scans stops a file whose markers the survey saw otherwise.
+void watch_scans(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans)
+        refuse_too_large(cinfo, "too many scans");
 }
 
 void note_jpeg_message(j_common_ptr cinfo, int level) {
@@ -48,6 +71,7 @@ void install_errors(JpegErrors& errors) {
     errors.manager.error_exit = fail_jpeg;
     errors.manager.emit_message = note_jpeg_message;
     errors.message[0] = '\0';
+    errors.too_large = false;
 }
 
 struct DecodeJob {
@@ -73,13 +97,18 @@ void cmyk_to_rgb(const std::uint8_t* cmyk, std::uint8_t* rgb, int width, bool in
     }
 }
 
-bool run_decode(jpeg_decompress_struct& cinfo, JpegErrors& errors, std::FILE* file,
-                DecodeJob& job) {
+bool run_decode(jpeg_decompress_struct& cinfo, JpegErrors& errors, jpeg_progress_mgr& progress,
+                std::FILE* file, DecodeJob& job) {
     if (setjmp(errors.jump)) return false;
     jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = static_cast<long>(kMaxDecoderMemory);
+    progress.progress_monitor = watch_scans;
+    cinfo.progress = &progress;
     jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
     job.full = Size{static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height)};
+    if (static_cast<std::uint64_t>(cinfo.image_width) * cinfo.image_height > kMaxPicturePixels)
+        refuse_too_large(reinterpret_cast<j_common_ptr>(&cinfo), "too many pixels");
     job.target = (*job.plan)(job.full);
 
     switch (cinfo.jpeg_color_space) {
@@ -160,8 +189,9 @@ bool run_encode(jpeg_compress_struct& cinfo, JpegErrors& errors, std::FILE* file
     return true;
 }
 
-std::string describe(const char* what, const JpegErrors& errors) {
-    return std::string(what) + errors.message;
+std::string describe(const char* teacher_text, const char* what, const JpegErrors& errors) {
+    write_diagnostic(std::string(what) + errors.message);
+    return errors.too_large ? kPictureTooLargeText : teacher_text;
 }
 
 }  // namespace
@@ -171,6 +201,7 @@ Result<DecodedPicture> decode_jpeg(std::FILE* file, const SizePlan& plan) {
     JpegErrors errors{};
     install_errors(errors);
     cinfo.err = &errors.manager;
+    jpeg_progress_mgr progress{};
     DecodeJob job;
     job.plan = &plan;
     struct Destroy {
@@ -178,9 +209,9 @@ Result<DecodedPicture> decode_jpeg(std::FILE* file, const SizePlan& plan) {
         ~Destroy() { jpeg_destroy_decompress(&c); }
     } destroy{cinfo};
 
-    if (!run_decode(cinfo, errors, file, job))
+    if (!run_decode(cinfo, errors, progress, file, job))
         return Result<DecodedPicture>::failure(
-            describe("Impossible de lire l'image JPEG : ", errors));
+            describe(kUnreadablePictureText, "JPEG decoder: ", errors));
     return DecodedPicture{job.full, job.resampler->take()};
 }
 
@@ -199,7 +230,7 @@ Status encode_jpeg(const Picture& picture, std::FILE* file, int quality) {
     } destroy{cinfo};
 
     if (!run_encode(cinfo, errors, file, picture, quality))
-        return Status::failure(describe("Impossible d'écrire l'image JPEG : ", errors));
+        return Status::failure(describe(kUnwritablePictureText, "JPEG encoder: ", errors));
     return Status::success();
 }
 

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <new>
 #include <string_view>
 
@@ -14,13 +14,13 @@
 #include "file_io.h"
 #include "picture.h"
 #include "picture_codec.h"
+#include "picture_survey.h"
+#include "system_error.h"
 #include "utf8.h"
 
 namespace tamarel {
 
 namespace {
-
-Outcome fail(const std::string& description) { return Outcome::failure("Error " + description); }
 
 std::string unknown_format_text(const std::string& path) {
     const auto extension = path_extension(path);
@@ -31,8 +31,28 @@ std::string unknown_format_text(const std::string& path) {
            " » n'est pas reconnue comme un format d'image";
 }
 
+// Opens the chosen file when it is a regular file the import may read. A
+// FIFO would block the reader for ever and a device such as /dev/zero would
+// never end; without O_NONBLOCK, opening a FIFO waits before the type can
+// even be checked.
+Result<FileHandle> open_source(const std::string& path) {
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0) return Result<FileHandle>::failure(system_error_text(errno));
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        return Result<FileHandle>::failure(system_error_text(errno));
+    if (S_ISDIR(info.st_mode)) return Result<FileHandle>::failure(system_error_text(EISDIR));
+    if (!S_ISREG(info.st_mode))
+        return Result<FileHandle>::failure("Ce chemin ne désigne pas un fichier ordinaire.");
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxPictureBytes)
+        return Result<FileHandle>::failure(kPictureTooLargeText);
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+    return file;
+}
+
 Status copy_keeping_permissions(const std::string& src, const std::string& dest) {
-    auto source = open_regular_file(src, kMaxPictureBytes);
+    auto source = open_source(src);
     if (!source.ok()) return Status::failure(source.error());
     struct stat info;
     if (::fstat(source.value().get(), &info) != 0) return Status::failure(system_error_text(errno));
@@ -48,62 +68,57 @@ Status copy_keeping_permissions(const std::string& src, const std::string& dest)
     return staged.value().commit();
 }
 
-// Copies the opened source to the temporary copy and opens that copy for decoding.
-Result<FileStream> make_temporary_copy(const FileHandle& source, const std::string& extension) {
-    const std::string path = temporary_copy_path(extension);
-    // A fixed name in a shared folder: whatever is there (another user's
-    // file, a link planted to make us overwrite something) is removed, never
-    // followed or written through; when it cannot be removed the open fails.
-    ::unlink(path.c_str());
-    FileHandle copy(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (copy.get() < 0) return Result<FileStream>::failure(system_error_text(errno));
-    Status copied = copy_contents(source.get(), copy.get());
-    if (!copied.ok()) return Result<FileStream>::failure(copied.error());
-    // Decoding reads this very descriptor, not the name, which someone could
-    // have replaced in the meantime.
-    if (::lseek(copy.get(), 0, SEEK_SET) != 0)
-        return Result<FileStream>::failure(system_error_text(errno));
-    std::FILE* stream = ::fdopen(copy.get(), "rb");
+Result<FileStream> stream_of(FileHandle file) {
+    std::FILE* stream = ::fdopen(file.get(), "rb");
     if (!stream) return Result<FileStream>::failure(system_error_text(errno));
-    copy.release();
+    file.release();
     std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
     return FileStream(stream);
 }
 
+// Everything is read from the one descriptor opened at the start, never again
+// by name: the survey, the orientation and the decoding see the same file
+// even if the name is replaced meanwhile, and no copy of it is made.
 Outcome import_picture(const CopyPictureArgs& args, const std::string& extension) {
-    // Opened first: the orientation is read by name, and only once the name
-    // is known to be a regular file, which cannot block the reader.
-    auto source = open_regular_file(args.src, kMaxPictureBytes);
-    if (!source.ok()) return fail(source.error());
-    const auto source_format = picture_format_for_extension(extension);
-    const int orientation =
-        source_format == PictureFormat::jpeg ? read_exif_orientation(args.src) : 0;
-    const Rotation rotation = rotation_for_orientation(orientation);
-
-    auto copy = make_temporary_copy(source.value(), extension);
-    if (!copy.ok()) return fail(copy.error());
-    if (!source_format) return fail(unknown_format_text(args.src));
+    auto source = open_source(args.src);
+    if (!source.ok()) return Outcome::failure(source.error());
+    const auto named_format = picture_format_for_extension(extension);
+    if (!named_format) return Outcome::failure(unknown_format_text(args.src));
     const auto dest_extension = path_extension(args.dest);
     const auto dest_format =
         dest_extension ? picture_format_for_extension(*dest_extension) : std::nullopt;
-    if (!dest_format) return fail(unknown_format_text(args.dest));
+    if (!dest_format) return Outcome::failure(unknown_format_text(args.dest));
+
+    auto stream = stream_of(std::move(source.value()));
+    if (!stream.ok()) return Outcome::failure(stream.error());
+    std::FILE* file = stream.value().get();
+    // Before any pixel is decoded: what the content is, and what it claims.
+    auto survey = survey_picture(file);
+    if (!survey.ok()) return Outcome::failure(survey.error());
+    if (survey.value().format != *named_format)
+        return Outcome::failure("Le contenu de ce fichier ne correspond pas à son extension « " +
+                                to_valid_utf8(extension) + " ».");
+
+    const int orientation = *named_format == PictureFormat::jpeg ? read_exif_orientation(file) : 0;
+    const Rotation rotation = rotation_for_orientation(orientation);
+    std::rewind(file);
 
     // The decoder works before the turn: ask it for the turned size turned back.
     const SizePlan plan = [rotation](Size full) {
         return rotated_size(import_size(full, rotation), rotation);
     };
-    auto decoded = decode_picture(*source_format, copy.value().get(), plan);
-    if (!decoded.ok()) return fail(decoded.error());
+    auto decoded = decode_picture(*named_format, file, plan);
+    if (!decoded.ok()) return Outcome::failure(decoded.error());
     const Picture upright = rotate_picture(std::move(decoded.value().picture), rotation);
 
     auto staged = StagedFile::create(args.dest);
-    if (!staged.ok()) return fail(staged.error());
+    if (!staged.ok()) return Outcome::failure(staged.error());
     std::FILE* out = staged.value().stream();
-    if (!out) return fail(system_error_text(errno));
+    if (!out) return Outcome::failure(system_error_text(errno));
     Status encoded = encode_picture(*dest_format, upright, out);
-    if (!encoded.ok()) return fail(encoded.error());
+    if (!encoded.ok()) return Outcome::failure(encoded.error());
     Status committed = staged.value().commit();
-    if (!committed.ok()) return fail(committed.error());
+    if (!committed.ok()) return Outcome::failure(committed.error());
     return Outcome::success(true);
 }
 
@@ -120,18 +135,11 @@ std::optional<std::string> path_extension(const std::string& path) {
     return std::string(name.substr(dot + 1));
 }
 
-std::string temporary_copy_path(const std::string& extension) {
-    const char* env = std::getenv("TMPDIR");
-    std::string folder = env && *env ? env : "/tmp";
-    if (folder.back() != '/') folder += '/';
-    return folder + "tamarel_tmp." + extension;
-}
-
 Outcome copy_picture(const CopyPictureArgs& args) {
     if (!args.resize) {
         write_stdout_line("Copy " + quoted(args.src) + " to " + quoted(args.dest));
         Status copied = copy_keeping_permissions(args.src, args.dest);
-        if (!copied.ok()) return fail(copied.error());
+        if (!copied.ok()) return Outcome::failure(copied.error());
         return Outcome::success(true);
     }
     const auto extension = path_extension(args.src);
@@ -139,7 +147,7 @@ Outcome copy_picture(const CopyPictureArgs& args) {
     try {
         return import_picture(args, *extension);
     } catch (const std::bad_alloc&) {
-        return fail("Mémoire insuffisante pour traiter l'image");
+        return Outcome::failure("Mémoire insuffisante pour traiter l'image.");
     }
 }
 

@@ -5,22 +5,35 @@
 
 #include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include "picture_codec.h"
+#include "system_error.h"
 #include "triangle_resampler.h"
 
 namespace tamarel {
 
 namespace {
 
-constexpr std::size_t kMaxInterlacedBytes = std::size_t{1} << 30;
+// Ancillary chunks (profiles, compressed text) are read whole: none of
+// ours needs more, and a chunk that inflates to gigabytes is refused.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t{8} << 20;
+constexpr png_uint_32 kMaxAncillaryChunks = 256;
 
 struct PngErrors {
     char message[256];
+    // The picture was refused for its size rather than found damaged.
+    bool too_large;
 };
+
+[[noreturn]] void refuse_too_large(png_structp png, const char* why) {
+    auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
+    errors->too_large = true;
+    png_error(png, why);
+}
 
 [[noreturn]] void fail_png(png_structp png, png_const_charp message) {
     auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
@@ -28,7 +41,13 @@ struct PngErrors {
     png_longjmp(png, 1);
 }
 
-void ignore_png_warning(png_structp, png_const_charp) {}
+// A side beyond the limits is told only as a warning, in words ("Image width
+// exceeds user limit in IHDR"), before the error that stops the reading.
+// Other warnings leave the picture readable.
+void note_png_warning(png_structp png, png_const_charp message) {
+    auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
+    if (std::strstr(message, "exceeds user limit")) errors->too_large = true;
+}
 
 struct DecodeJob {
     const SizePlan* plan = nullptr;
@@ -42,9 +61,15 @@ struct DecodeJob {
 bool run_decode(png_structp png, png_infop info, std::FILE* file, DecodeJob& job) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, file);
+    png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_chunk_cache_max(png, kMaxAncillaryChunks);
     png_read_info(png, info);
-    job.full = Size{static_cast<int>(png_get_image_width(png, info)),
-                    static_cast<int>(png_get_image_height(png, info))};
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (static_cast<std::uint64_t>(width) * height > kMaxPicturePixels)
+        refuse_too_large(png, "too many pixels");
+    job.full = Size{static_cast<int>(width), static_cast<int>(height)};
     job.target = (*job.plan)(job.full);
 
     // Eight bits per sample, palettes and transparency keys expanded; grey
@@ -70,8 +95,8 @@ bool run_decode(png_structp png, png_infop info, std::FILE* file, DecodeJob& job
     } else {
         // Interlaced rows arrive in several sweeps over the whole picture,
         // which must then be held whole.
-        if (row_bytes * job.full.height > kMaxInterlacedBytes)
-            png_error(png, "image entrelacée trop grande");
+        if (row_bytes * job.full.height > kMaxDecoderMemory)
+            refuse_too_large(png, "interlaced picture too large to hold");
         job.rows.resize(row_bytes * job.full.height);
         for (int pass = 0; pass < passes; ++pass) {
             for (int y = 0; y < job.full.height; ++y)
@@ -105,39 +130,42 @@ bool run_encode(png_structp png, png_infop info, std::FILE* file, const Picture&
 Result<DecodedPicture> decode_png(std::FILE* file, const SizePlan& plan) {
     PngErrors errors{};
     png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, fail_png, ignore_png_warning);
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, fail_png, note_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     struct Destroy {
         png_structp& png;
         png_infop& info;
         ~Destroy() { png_destroy_read_struct(&png, &info, nullptr); }
     } destroy{png, info};
-    if (!info) return Result<DecodedPicture>::failure("Impossible de lire l'image PNG");
+    if (!info) return Result<DecodedPicture>::failure(kUnreadablePictureText);
 
     DecodeJob job;
     job.plan = &plan;
-    if (!run_decode(png, info, file, job))
-        return Result<DecodedPicture>::failure(std::string("Impossible de lire l'image PNG : ") +
-                                               errors.message);
+    if (!run_decode(png, info, file, job)) {
+        write_diagnostic(std::string("PNG decoder: ") + errors.message);
+        return Result<DecodedPicture>::failure(errors.too_large ? kPictureTooLargeText
+                                                                : kUnreadablePictureText);
+    }
     return DecodedPicture{job.full, job.resampler->take()};
 }
 
 Status encode_png(const Picture& picture, std::FILE* file) {
     PngErrors errors{};
     png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, fail_png, ignore_png_warning);
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, fail_png, note_png_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     struct Destroy {
         png_structp& png;
         png_infop& info;
         ~Destroy() { png_destroy_write_struct(&png, &info); }
     } destroy{png, info};
-    if (!info) return Status::failure("Impossible d'écrire l'image PNG");
-    if (picture.channels < 1 || picture.channels > 4)
-        return Status::failure("Impossible d'écrire l'image PNG");
+    if (!info || picture.channels < 1 || picture.channels > 4)
+        return Status::failure(kUnwritablePictureText);
 
-    if (!run_encode(png, info, file, picture))
-        return Status::failure(std::string("Impossible d'écrire l'image PNG : ") + errors.message);
+    if (!run_encode(png, info, file, picture)) {
+        write_diagnostic(std::string("PNG encoder: ") + errors.message);
+        return Status::failure(kUnwritablePictureText);
+    }
     return Status::success();
 }
 

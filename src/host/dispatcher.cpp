@@ -10,6 +10,7 @@ Dispatcher::Dispatcher(unsigned pool_threads) {
     if (pool_threads == 0) pool_threads = std::max(2u, std::thread::hardware_concurrency());
     pool_ = std::make_unique<WorkQueue>(pool_threads);
     serial_ = std::make_unique<WorkQueue>(1);
+    pictures_ = std::make_unique<WorkQueue>(1);
 }
 
 void Dispatcher::run_guarded(const Job& job, Reply reply) {
@@ -56,6 +57,9 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, const CallC
             break;
         case RunMode::serial:
             serial_->post([job, reply] { run_guarded(job, reply); });
+            break;
+        case RunMode::pictures:
+            pictures_->post([job, reply] { run_guarded(job, reply); });
             break;
     }
 }

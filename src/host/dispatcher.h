@@ -13,9 +13,11 @@
 namespace tamarel {
 
 // Where a command runs: on the receiving thread before the next message
-// (at_once), on the worker pool (task), or on the single queue that keeps
-// the SQL store's calls in arrival order (serial).
-enum class RunMode { at_once, task, serial };
+// (at_once), on the worker pool (task), on the single queue that keeps the
+// SQL store's calls in arrival order (serial), or on the single worker that
+// decodes pictures (pictures), so that a store call never waits behind a
+// photograph and two decodings never hold their memory at the same time.
+enum class RunMode { at_once, task, serial, pictures };
 
 // Who sent a call. The window label is empty for the command runner.
 struct CallContext {
@@ -69,6 +71,8 @@ class Dispatcher {
     }
 
     bool has(const std::string& name) const { return commands_.count(name) != 0; }
+    // Where a registered command runs.
+    RunMode mode(const std::string& name) const { return commands_.at(name).mode; }
 
     // Answers every call exactly once through `reply`, possibly from a worker
     // thread for tasks; callers that need the answer on their own thread
@@ -100,6 +104,7 @@ class Dispatcher {
     std::map<std::string, Entry> commands_;
     std::unique_ptr<WorkQueue> pool_;
     std::unique_ptr<WorkQueue> serial_;
+    std::unique_ptr<WorkQueue> pictures_;
 };
 
 }  // namespace tamarel

@@ -9,9 +9,9 @@
 namespace tamarel {
 
 void register_native_commands(Dispatcher& d) {
-    // Decoding a photograph takes a while: off the window's thread, and on the
-    // serial queue, as two imports share one temporary file name.
-    d.add("copy_picture", RunMode::serial, copy_picture);
+    // Decoding a photograph takes a while: off the window's thread, and off
+    // the store's queue, so that the page's data never waits behind it.
+    d.add("copy_picture", RunMode::pictures, copy_picture);
     // A copy to another disk can take long: off the window's thread.
     // On the serial queue, a settings write sent before the move lands in
     // the file that is moved, never beside it in the folder left behind.

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "exif_orientation.h"
+#include "picture_codec.h"
+#include "picture_survey.h"
 #include "test_support.h"
 
 namespace tamarel {
@@ -15,7 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tamarel::testing;
 
-// Every import writes its temporary copy into a folder of the test's own.
+// The import decodes the source where it is: the temporary folder is the
+// test's own, so that anything left there shows.
 class PictureImportTest : public ::testing::Test {
   protected:
     TempDir tmp;
@@ -107,7 +111,7 @@ TEST_F(PictureImportTest, ReadsTheOrientationOfCapitalJpegFilesAndNamesTheCopyAs
     const Picture out = decode_file(dest);
     EXPECT_EQ(out.size, (Size{207, 414}));
     EXPECT_EQ(quarters_of(out)[0], Quarter::blue);
-    EXPECT_EQ(read_bytes(tmp / "tamarel_tmp.JPEG"), source);
+    EXPECT_EQ(folder_entries(tmp.path()), std::vector<std::string>{});
 }
 
 TEST_F(PictureImportTest, IgnoresTheOrientationAPngCarries) {
@@ -178,32 +182,34 @@ TEST_F(PictureImportTest, FailsWithoutLeavingAnythingAtTheDestination) {
         const char* src_name;
         Bytes src_bytes;
         const char* dest_name;
-        std::string expected_error_start;
+        std::string expected_error;
     };
     const Bytes jpeg = jpeg_file(quarters_picture({1000, 800}));
     const Bytes png = png_file(quarters_picture({1000, 800}));
     const Case cases[] = {
         {"PNG bytes named .jpg", "fake.jpg", png, "out.jpg",
-         "Error Impossible de lire l'image JPEG : Not a JPEG file"},
-        {"truncated JPEG", "cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2),
-         "out.jpg", "Error Impossible de lire l'image JPEG : Premature end of JPEG file"},
+         "Le contenu de ce fichier ne correspond pas à son extension « jpg »."},
         {"JPEG bytes named .png", "fake.png", jpeg, "out.png",
-         "Error Impossible de lire l'image PNG : "},
+         "Le contenu de ce fichier ne correspond pas à son extension « png »."},
+        {"truncated JPEG", "cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2),
+         "out.jpg", "Impossible de lire cette image : le fichier est endommagé ou incomplet."},
+        {"truncated PNG", "cut.png", Bytes(png.begin(), png.begin() + png.size() / 2), "out.png",
+         "Impossible de lire cette image : le fichier est endommagé ou incomplet."},
         {"unknown source extension", "anim.gif", jpeg, "out.gif",
-         "Error L'extension « gif » n'est pas reconnue comme un format d'image"},
+         "L'extension « gif » n'est pas reconnue comme un format d'image"},
         {"unknown destination extension", "ok.jpg", jpeg, "out.bmp",
-         "Error L'extension « bmp » n'est pas reconnue comme un format d'image"},
-        {"destination without extension", "ok.jpg", jpeg, "out", "Error Le nom « "},
-        {"missing source", nullptr, {}, "out.jpg", "Error No such file or directory"},
-        {"missing destination folder", "ok.jpg", jpeg, "absent/out.jpg",
-         "Error No such file or directory"},
+         "L'extension « bmp » n'est pas reconnue comme un format d'image"},
+        {"destination without extension", "ok.jpg", jpeg, "out",
+         "Le nom « " + (folder / "out") + " » n'a pas d'extension qui indique un format d'image"},
+        {"missing source", nullptr, {}, "out.jpg", "Fichier introuvable"},
+        {"missing destination folder", "ok.jpg", jpeg, "absent/out.jpg", "Fichier introuvable"},
         {"transparency into JPEG", "alpha.png",
          [] {
              Picture p = Picture::blank({900, 10}, 4);
              return png_file(p);
          }(),
          "out.jpg",
-         "Error Impossible d'écrire l'image JPEG : le format JPEG ne peut pas contenir de "
+         "Impossible d'écrire l'image JPEG : le format JPEG ne peut pas contenir de "
          "transparence"},
     };
     for (const Case& c : cases) {
@@ -212,10 +218,175 @@ TEST_F(PictureImportTest, FailsWithoutLeavingAnythingAtTheDestination) {
         if (c.src_name) write_bytes(src, c.src_bytes);
         Outcome outcome = import(src, folder / c.dest_name);
         ASSERT_FALSE(outcome.ok());
-        EXPECT_EQ(outcome.error().rfind(c.expected_error_start, 0), 0u) << outcome.error();
+        EXPECT_EQ(outcome.error(), c.expected_error);
         EXPECT_EQ(written({c.src_name ? c.src_name : ""}), std::vector<std::string>{});
+        EXPECT_EQ(folder_entries(tmp.path()), std::vector<std::string>{});
         if (c.src_name) fs::remove(src);
     }
+}
+
+// Files of a few hundred bytes that claim billions of pixels, or make the
+// decoder walk the picture thousands of times, or need more memory than a
+// decoding may take: each is refused in the teacher's words before it can
+// hold the program for minutes or take gigabytes.
+std::vector<std::pair<std::string, Bytes>> picture_bombs() {
+    const Picture small = quarters_picture({64, 48});
+    return {
+        {"JPEG claiming 30000 x 30000", with_jpeg_size(jpeg_file(small), {30000, 30000})},
+        {"progressive JPEG claiming 46000 x 46000",
+         with_jpeg_size(progressive_jpeg_file(small), {46000, 46000})},
+        {"JPEG claiming a side beyond the format's", with_jpeg_size(jpeg_file(small), {65535, 8})},
+        {"progressive JPEG of 20000 scans",
+         with_repeated_last_scan(progressive_jpeg_file(small), 20000)},
+        {"progressive full-colour JPEG of 100 megapixels, beyond the memory limit",
+         with_jpeg_size(progressive_jpeg_file(small, true), {10000, 10000})},
+        {"PNG claiming 100000 x 100000", with_png_size(png_file(small), {100000, 100000})},
+        {"PNG claiming 20000 x 20000", with_png_size(png_file(small), {20000, 20000})},
+        {"PNG claiming 70000 x 10", with_png_size(png_file(small), {70000, 10})},
+    };
+}
+
+TEST_F(PictureImportTest, RefusesPictureBombsAsTooLarge) {
+    for (const auto& [name, bytes] : picture_bombs()) {
+        SCOPED_TRACE(name);
+        const bool is_png = bytes[0] == 0x89;
+        const std::string src = folder / (is_png ? "bomb.png" : "bomb.jpg");
+        write_bytes(src, bytes);
+        Outcome outcome = import(src, folder / "out.jpg");
+        EXPECT_FALSE(outcome.ok());
+        if (!outcome.ok())
+            EXPECT_EQ(outcome.error(), "Cette image est trop grande pour être importée.");
+        fs::remove(folder / "out.jpg");
+        EXPECT_EQ(written({"bomb.png", "bomb.jpg"}), std::vector<std::string>{});
+        EXPECT_EQ(folder_entries(tmp.path()), std::vector<std::string>{});
+        fs::remove(src);
+    }
+}
+
+// The limits given to the libraries stand on their own, behind the check of
+// the headers: a file whose markers the check reads otherwise than the
+// library still meets them.
+TEST(PictureDecoders, RefusePictureBombsWithoutTheirHeadersCheckedFirst) {
+    TempDir dir;
+    for (const auto& [name, bytes] : picture_bombs()) {
+        SCOPED_TRACE(name);
+        write_bytes(dir / "bomb", bytes);
+        std::FILE* file = std::fopen((dir / "bomb").c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        const PictureFormat format = bytes[0] == 0x89 ? PictureFormat::png : PictureFormat::jpeg;
+        auto decoded = decode_picture(format, file, [](Size) { return Size{8, 8}; });
+        std::fclose(file);
+        EXPECT_FALSE(decoded.ok());
+        if (!decoded.ok())
+            EXPECT_EQ(decoded.error(), "Cette image est trop grande pour être importée.");
+    }
+}
+
+TEST(PictureSurvey, ReadsTheClaimsOfTheHeadersWithoutDecoding) {
+    const Picture small = quarters_picture({64, 48});
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::optional<PictureSurvey> expected;  // none: refused as too large
+    };
+    const Bytes progressive = progressive_jpeg_file(small);
+    const Case cases[] = {
+        {"baseline JPEG", jpeg_file(small, exif_app1(6)),
+         PictureSurvey{PictureFormat::jpeg, {64, 48}, 1}},
+        {"progressive JPEG", progressive, PictureSurvey{PictureFormat::jpeg, {64, 48}, 10}},
+        {"progressive JPEG at the scan bound",
+         with_repeated_last_scan(progressive, kMaxJpegScans - 10),
+         PictureSurvey{PictureFormat::jpeg, {64, 48}, kMaxJpegScans}},
+        {"progressive JPEG one scan beyond",
+         with_repeated_last_scan(progressive, kMaxJpegScans - 9), std::nullopt},
+        {"JPEG at the pixel bound", with_jpeg_size(jpeg_file(small), {10000, 10000}),
+         PictureSurvey{PictureFormat::jpeg, {10000, 10000}, 1}},
+        {"JPEG one row beyond", with_jpeg_size(jpeg_file(small), {10000, 10001}), std::nullopt},
+        {"PNG", png_file(small), PictureSurvey{PictureFormat::png, {64, 48}, 0}},
+        {"PNG one row beyond", with_png_size(png_file(small), {10000, 10001}), std::nullopt},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(dir / "p", c.bytes);
+        std::FILE* file = std::fopen((dir / "p").c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        auto survey = survey_picture(file);
+        EXPECT_EQ(std::ftell(file), 0) << "the stream is left at its start";
+        std::fclose(file);
+        if (!c.expected) {
+            ASSERT_FALSE(survey.ok());
+            EXPECT_EQ(survey.error(), "Cette image est trop grande pour être importée.");
+            continue;
+        }
+        ASSERT_TRUE(survey.ok()) << survey.error();
+        EXPECT_EQ(survey.value().format, c.expected->format);
+        EXPECT_EQ(survey.value().size, c.expected->size);
+        EXPECT_EQ(survey.value().scans, c.expected->scans);
+    }
+}
+
+TEST_F(PictureImportTest, RecognisesWhatIsNeitherJpegNorPngWhateverItsName) {
+    const Bytes gif = {'G', 'I',  'F',  '8',  '9',  'a',  1, 0, 1, 0,    0x80, 0, 0,    0, 0,
+                       0,   0xFF, 0xFF, 0xFF, 0x21, 0xF9, 4, 0, 0, 0,    0,    0, 0x2C, 0, 0,
+                       0,   0,    1,    0,    1,    0,    0, 2, 2, 0x44, 1,    0, 0x3B};
+    const Bytes heic = {0, 0, 0, 0x18, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c',
+                        0, 0, 0, 0,    'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'};
+    const Bytes webp = {'R',  'I',  'F',  'F',  0x1A, 0,    0,    0,    'W',  'E', 'B', 'P',
+                        'V',  'P',  '8',  'L',  0x0D, 0,    0,    0,    0x2F, 0,   0,   0,
+                        0x10, 0x07, 0x10, 0x11, 0x11, 0x88, 0x88, 0xFE, 0x07, 0};
+    const Bytes png = png_file(quarters_picture({8, 8}));
+    const Bytes jpeg = jpeg_file(quarters_picture({8, 8}));
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"GIF", gif},
+        {"HEIC", heic},
+        {"WebP", webp},
+        {"empty", {}},
+        {"the PNG signature cut short", Bytes(png.begin(), png.begin() + 7)},
+        {"the JPEG start alone", Bytes(jpeg.begin(), jpeg.begin() + 2)},
+        {"text", {'h', 'e', 'l', 'l', 'o', '\n'}},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"photo.png", "photo.jpg", "photo.JPEG"}) {
+            SCOPED_TRACE(std::string(c.name) + " named " + name);
+            write_bytes(folder / name, c.bytes);
+            Outcome outcome = import(folder / name, folder / "out.jpg");
+            ASSERT_FALSE(outcome.ok());
+            EXPECT_EQ(outcome.error(), "Ce fichier n'est pas une image JPEG ou PNG.");
+            EXPECT_EQ(written({name}), std::vector<std::string>{});
+            fs::remove(folder / name);
+        }
+    }
+}
+
+// Nothing is shared between imports any more: two at once, on two threads as
+// two windows or two accounts would run them, each get their own picture.
+TEST_F(PictureImportTest, TwoImportsAtOnceEachMakeTheirOwnCopy) {
+    const Size sizes[] = {{1200, 900}, {1654, 400}};
+    const Size expected[] = {{827, 620}, {827, 200}};
+    for (int i = 0; i < 2; ++i)
+        write_bytes(folder / ("src" + std::to_string(i) + ".jpg"),
+                    jpeg_file(quarters_picture(sizes[i])));
+    Outcome outcomes[2] = {Outcome::failure("not run"), Outcome::failure("not run")};
+    {
+        std::jthread threads[2];
+        for (int i = 0; i < 2; ++i)
+            threads[i] = std::jthread([&, i] {
+                const std::string n = std::to_string(i);
+                outcomes[i] = import(folder / ("src" + n + ".jpg"), folder / ("out" + n + ".jpg"));
+            });
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(outcomes[i].ok()) << outcomes[i].error();
+        const Picture out = decode_file(folder / ("out" + std::to_string(i) + ".jpg"));
+        EXPECT_EQ(out.size, expected[i]);
+    }
+    EXPECT_EQ(folder_entries(tmp.path()), std::vector<std::string>{});
 }
 
 TEST_F(PictureImportTest, AFailedImportLeavesAnEarlierFileAtTheDestinationUntouched) {
@@ -243,18 +414,6 @@ TEST_F(PictureImportTest, ASourceWithoutExtensionAnswersFalseAndWritesNothing) {
     }
 }
 
-TEST_F(PictureImportTest, NeverWritesThroughALinkPlantedAtTheTemporaryName) {
-    const std::string victim = folder / "victim.txt";
-    write_bytes(victim, {'k', 'e', 'e', 'p'});
-    fs::create_symlink(victim, tmp / "tamarel_tmp.jpg");
-    const std::string src = folder / "src.jpg";
-    write_bytes(src, jpeg_file(quarters_picture({900, 600})));
-    Outcome outcome = import(src, folder / "dest.jpg");
-    ASSERT_TRUE(outcome.ok()) << outcome.error();
-    EXPECT_EQ(read_bytes(victim), (Bytes{'k', 'e', 'e', 'p'}));
-    EXPECT_FALSE(fs::is_symlink(tmp / "tamarel_tmp.jpg"));
-}
-
 TEST_F(PictureImportTest, WithoutResizeCopiesTheBytesAndPermissions) {
     const std::string src = folder / "big.jpg";
     const std::string dest = folder / "copy \"1\".jpg";
@@ -277,7 +436,7 @@ TEST_F(PictureImportTest, WithoutResizeCopiesTheBytesAndPermissions) {
     ::testing::internal::CaptureStdout();
     Outcome missing = import(folder / "absent.jpg", folder / "other.jpg", false);
     ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(missing.error(), "Error No such file or directory");
+    EXPECT_EQ(missing.error(), "Fichier introuvable");
     EXPECT_FALSE(fs::exists(folder / "other.jpg"));
 }
 
@@ -293,11 +452,11 @@ TEST_F(PictureImportTest, ReadsOnlyRegularFiles) {
         const char* expected;
     };
     const Case cases[] = {
-        {fifo, false, "Error not a regular file"},
-        {fifo, true, "Error not a regular file"},
-        {"/dev/zero", false, "Error not a regular file"},
-        {folder / "album.jpg", false, "Error Is a directory"},
-        {folder / "album.jpg", true, "Error Is a directory"},
+        {fifo, false, "Ce chemin ne désigne pas un fichier ordinaire."},
+        {fifo, true, "Ce chemin ne désigne pas un fichier ordinaire."},
+        {"/dev/zero", false, "Ce chemin ne désigne pas un fichier ordinaire."},
+        {folder / "album.jpg", false, "Ce chemin est un dossier"},
+        {folder / "album.jpg", true, "Ce chemin est un dossier"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.src + (c.resize ? " resized" : " copied"));
@@ -322,7 +481,7 @@ TEST_F(PictureImportTest, RefusesASourceLargerThanAnyPhotograph) {
         Outcome outcome = import(src, folder / "out.jpg", resize);
         ::testing::internal::GetCapturedStdout();
         ASSERT_FALSE(outcome.ok());
-        EXPECT_EQ(outcome.error(), "Error the file is larger than 1073741824 bytes");
+        EXPECT_EQ(outcome.error(), "Cette image est trop grande pour être importée.");
         EXPECT_EQ(written({"huge.jpg"}), std::vector<std::string>{});
     }
 }

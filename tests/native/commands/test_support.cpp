@@ -234,6 +234,73 @@ Bytes png_file(const Picture& picture, const Bytes& exif_tiff) {
     return png;
 }
 
+Bytes progressive_jpeg_file(const Picture& picture, bool full_colour) {
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &data, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(picture.size.width);
+    cinfo.image_height = static_cast<JDIMENSION>(picture.size.height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    if (full_colour) cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW r = const_cast<JSAMPROW>(picture.row(static_cast<int>(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes bytes(data, data + size);
+    std::free(data);
+    return bytes;
+}
+
+Bytes with_jpeg_size(Bytes jpeg, Size size) {
+    for (std::size_t i = 2; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] != 0xFF || jpeg[i + 1] < 0xC0 || jpeg[i + 1] > 0xC2) continue;
+        // marker, length (2), precision (1), then height and width
+        jpeg[i + 5] = static_cast<std::uint8_t>(size.height >> 8);
+        jpeg[i + 6] = static_cast<std::uint8_t>(size.height);
+        jpeg[i + 7] = static_cast<std::uint8_t>(size.width >> 8);
+        jpeg[i + 8] = static_cast<std::uint8_t>(size.width);
+        return jpeg;
+    }
+    throw std::runtime_error("no frame header");
+}
+
+Bytes with_png_size(Bytes png, Size size) {
+    Bytes fields;
+    put32(fields, static_cast<unsigned long>(size.width), true);
+    put32(fields, static_cast<unsigned long>(size.height), true);
+    // signature (8), IHDR length (4), "IHDR" (4), width and height, 5 more fields, CRC
+    std::copy(fields.begin(), fields.end(), png.begin() + 16);
+    Bytes crc;
+    put32(crc, crc32(png.data() + 12, 4 + 13), true);
+    std::copy(crc.begin(), crc.end(), png.begin() + 29);
+    return png;
+}
+
+Bytes with_repeated_last_scan(const Bytes& jpeg, int times) {
+    std::size_t last_scan = 0;
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) last_scan = i;
+    const std::size_t end = jpeg.size() - 2;  // before the end-of-image marker
+    if (last_scan == 0 || jpeg[end] != 0xFF || jpeg[end + 1] != 0xD9)
+        throw std::runtime_error("no scan to repeat");
+    Bytes out(jpeg.begin(), jpeg.begin() + static_cast<long>(end));
+    for (int k = 0; k < times; ++k)
+        out.insert(out.end(), jpeg.begin() + static_cast<long>(last_scan),
+                   jpeg.begin() + static_cast<long>(end));
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
+
 Picture decode_file(const std::string& path) {
     const auto extension = path.substr(path.rfind('.') + 1);
     const auto format = picture_format_for_extension(extension);

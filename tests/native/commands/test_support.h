@@ -62,6 +62,18 @@ Bytes adobe_cmyk_jpeg_file(const Picture& rgb);
 // A PNG whose eXIf chunk (when given) carries the same TIFF structure.
 Bytes png_file(const Picture& picture, const Bytes& exif_tiff = {});
 
+// A progressive JPEG, as a web browser or an optimiser writes it; with
+// `full_colour` the colour is kept at full resolution (4:4:4) instead of halved.
+Bytes progressive_jpeg_file(const Picture& picture, bool full_colour = false);
+
+// Files that lie: the same bytes with the size in the JPEG frame header or in
+// the PNG header (checksum mended) replaced, so that a file of a few hundred
+// bytes claims any size.
+Bytes with_jpeg_size(Bytes jpeg, Size size);
+Bytes with_png_size(Bytes png, Size size);
+// The last scan of a JPEG repeated: every scan walks the whole picture again.
+Bytes with_repeated_last_scan(const Bytes& jpeg, int times);
+
 // Decodes a file at its full size.
 Picture decode_file(const std::string& path);
 // The first value of the first quantisation table of a JPEG file (its DC step).

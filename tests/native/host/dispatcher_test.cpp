@@ -1,0 +1,63 @@
+// Where the dispatcher runs each kind of command, shown with commands that
+// block until the test lets them go, never with timing.
+#include "dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include "command_table.h"
+
+namespace tamarel {
+namespace {
+
+// A reply that can be waited for, from whichever thread gives it.
+struct Answer {
+    std::promise<Outcome> promise;
+    std::future<Outcome> future = promise.get_future();
+    Reply reply() {
+        return [this](Outcome o) { promise.set_value(std::move(o)); };
+    }
+    bool arrives() {
+        return future.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    }
+    bool pending() { return future.wait_for(std::chrono::seconds(0)) != std::future_status::ready; }
+};
+
+TEST(Dispatcher, AStoreCallIsAnsweredWhileAPictureIsStillBeingDecoded) {
+    Dispatcher dispatcher(2);
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    dispatcher.add("decode", RunMode::pictures, [&started, released](const NoArgs&) {
+        started.set_value();
+        released.wait();
+        return Outcome::success("decoded");
+    });
+    dispatcher.add("select", RunMode::serial,
+                   [](const NoArgs&) { return Outcome::success("rows"); });
+
+    Answer decode, select;
+    dispatcher.dispatch("decode", Json::object(), CallContext{}, decode.reply());
+    started.get_future().wait();
+    dispatcher.dispatch("select", Json::object(), CallContext{}, select.reply());
+    ASSERT_TRUE(select.arrives());
+    EXPECT_EQ(select.future.get().value(), "rows");
+    EXPECT_TRUE(decode.pending());
+
+    release.set_value();
+    ASSERT_TRUE(decode.arrives());
+    EXPECT_EQ(decode.future.get().value(), "decoded");
+}
+
+TEST(Dispatcher, PictureImportsRunOnTheirOwnWorker) {
+    Dispatcher dispatcher(2);
+    register_native_commands(dispatcher);
+    ASSERT_TRUE(dispatcher.has("copy_picture"));
+    EXPECT_EQ(dispatcher.mode("copy_picture"), RunMode::pictures);
+}
+
+}  // namespace
+}  // namespace tamarel
