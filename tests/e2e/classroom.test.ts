@@ -6,7 +6,7 @@
 import { afterEach, expect, it } from 'vitest';
 import { models } from '@ui/data/models';
 import { startApp, waitFor, type RunningApp } from './support/app';
-import { fieldLabelled, fill, press, pressUntil, quote } from './support/interact';
+import { button, fieldLabelled, fill, press, pressUntil, quote } from './support/interact';
 import { openProgramDatabase, shot, type ProgramDatabase } from './support/page';
 
 let app: RunningApp | null = null;
@@ -227,6 +227,8 @@ async function teachersFirstHour(a: RunningApp): Promise<void> {
   expect(await db.select('SELECT COUNT(*) AS n FROM student_skill WHERE id = ?1 OR parent = ?1', [mainId])).toEqual([{ n: 0 }]);
 
   // Archive this classroom, then delete the other, the last one left.
+  // Clear of the notification "Compétence supprimée" at the bottom of the window.
+  await button(a, 'Archiver la classe').scrollIntoView({ block: 'center' });
   await press(a, 'Archiver la classe');
   await press(a, 'Confirmer', "//*[contains(@class,'confirm-dialog')]");
   await waitFor(async () => (await pageTitle(a)) === 'Autre classe', 'on to the other classroom');
