@@ -33,6 +33,7 @@ using backup::kPictures;
 using backup::kSettings;
 constexpr const char* kConfig = "config.json";
 constexpr const char* kLegacyStore = "data.json";
+constexpr const char* kLogs = "logs";
 constexpr const char* kJournal = "data.sqlite-journal";
 constexpr const char* kOwnTemporary = ".tamarel-";
 constexpr const char* kStagingPrefix = ".tamarel-move-";
@@ -479,6 +480,9 @@ Result<FolderKind> inspect_folder(const std::string& folder) {
     // Pictures and backups are ours only beside our database: a pictures
     // folder alone may well be the teacher's own photographs.
     const bool has_database = kind_of(root / kDatabase) == Kind::file;
+    // The configuration folder, which is also the first data folder, holds
+    // the program's log folder.
+    const bool has_config = kind_of(root / kConfig) == Kind::file;
     bool has_legacy_store = false;
     for (const std::string& name : names.value()) {
         if (name.starts_with(kOwnTemporary)) continue;
@@ -494,6 +498,7 @@ Result<FolderKind> inspect_folder(const std::string& folder) {
         }
         if (kind == Kind::folder && has_database && (name == kPictures || name == kBackups))
             continue;
+        if (kind == Kind::folder && has_config && name == kLogs) continue;
         write_diagnostic("move_data: " + (root / name).string() + " is not ours");
         return Result<FolderKind>::failure(kForeignFolderText);
     }

@@ -1,22 +1,20 @@
 // The settings dialog in the real program: the password set, asked at the
 // next start and changed only with the old one, the school picture, an
-// archived classroom brought back, and the data folder moved or switched,
-// each ending with the program started again on the chosen folder.
+// archived classroom brought back (the data folder's move has a file of its
+// own, data-move.test.ts).
 // Screenshots of every tab land in TAMAREL_SCREENSHOTS (or the system's
 // temporary folder) for a person to look at.
 import { createHash } from 'node:crypto';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Settings } from '@ui/data/types';
 import { writeJpeg } from '../fixtures/pictures';
 import { SMALL_MODEL } from '../fixtures/smallModel';
-import { startCmd } from '../ui/support/cmdTransport';
 import { startApp, waitFor, type RunningApp } from './support/app';
-import { answerConfirmation, click, fill, openSettings, press, showTab } from './support/interact';
+import { click, fill, openSettings, press, showTab } from './support/interact';
 import { preparedHome, shot, shown, texts } from './support/page';
-import { relaunchedOn, stopRelaunched } from './support/relaunch';
+import { stopRelaunched } from './support/relaunch';
 
 let app: RunningApp | null = null;
 const removeAfter: string[] = [];
@@ -28,20 +26,9 @@ afterEach(async () => {
   for (const dir of removeAfter.splice(0)) rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
 });
 
-// A folder that a rename from the program's home cannot reach.
-const OTHER_FILE_SYSTEM = existsSync('/dev/shm') && statSync('/dev/shm').dev !== statSync(tmpdir()).dev ? '/dev/shm' : '';
-
 const sha256 = (text: string) => createHash('sha256').update(text, 'utf8').digest('hex').toUpperCase();
 const readJson = (path: string) => JSON.parse(readFileSync(path, 'utf8'));
 const readSettings = (folder: string): Settings => readJson(join(folder, 'settings.json'));
-
-/** "Déplacer les données", up to the question the chosen folder gets. */
-async function askToMove(a: RunningApp): Promise<void> {
-  await openSettings(a);
-  await showTab(a, 'Avancée', '.settings-advanced');
-  await click(a, '.move-data');
-  await shown(a, '.confirm-dialog');
-}
 
 const tabLabels = (a: RunningApp) => texts(a, '.settings-tabs .q-tab__label');
 const lines = async (a: RunningApp, selector: string) => (await texts(a, selector)).map((t) => t.split(/\n+/));
@@ -174,115 +161,5 @@ describe('settings', () => {
     await a.stop();
     app = await startApp({}, home);
     await shown(app, '.password-dialog');
-  });
-
-  it('moving the data to an empty folder relaunches the program there, with every classroom, pupil, result and picture', async () => {
-    const ids: Record<string, string> = {};
-    const home = await preparedHome(async ({ Database, DataFolder }) => {
-      const db = await Database.get();
-      ids.classroom = await db.createClassroom('Les Grands', 2026, SMALL_MODEL);
-      ids.pupil = await db.createStudent(ids.classroom, 'Zoé');
-      const tree = await db.getStudentSkillsTree(ids.pupil);
-      ids.skill = tree[0].skills![0].skills![0].id;
-      writeJpeg(join(DataFolder.getDataPath(), 'pictures', 'dessin.jpg'), 120, 80);
-      await db.updateStudentSkillOptions(ids.pupil, ids.skill, {
-        comment: 'Bravo',
-        obtainingMonth: 'Mars',
-        valid: true,
-        picture: 'pictures/dessin.jpg',
-      });
-    });
-    const target = mkdtempSync(join(tmpdir(), 'tamarel-moved-'));
-    removeAfter.push(target);
-    app = await startApp({ TAMAREL_DIALOG_ANSWER: target }, home);
-    const a = app;
-    const old = a.configDir;
-    await waitFor(async () => (await texts(a, '.side-menu-item')).length === 1, 'the pupil list');
-    const pid = a.pid()!;
-
-    await askToMove(a);
-    expect(await texts(a, '.confirm-content')).toEqual([
-      `Attention, toutes les données vont être déplacées vers le répertoire ${target}. Voulez-vous déplacer l'ensemble des fichiers ?`,
-    ]);
-    await shot(a, 'settings-move-question.png');
-    await answerConfirmation(a, 'Déplacer');
-
-    await relaunchedOn(a, pid, target);
-    expect(readJson(join(old, 'config.json'))).toEqual({ dataPath: target });
-    // The new start is at work meanwhile: its daily copy of the database may be
-    // in "backups" already, and a file it writes is staged under a hidden name.
-    expect(readdirSync(target).filter((n) => n !== 'backups' && !n.startsWith('.')).sort()).toEqual(['data.sqlite', 'pictures', 'settings.json']);
-    expect(readdirSync(join(target, 'pictures'))).toEqual(['dessin.jpg']);
-    for (const entry of ['data.sqlite', 'pictures', 'settings.json']) expect(existsSync(join(old, entry))).toBe(false);
-
-    // The moved database, read beside the running program.
-    const cmd = startCmd({ HOME: home });
-    try {
-      (await import('@ui/host/transport')).setTransport(cmd);
-      const { SqlConnection } = await import('@ui/data/SqlConnection');
-      const moved = await SqlConnection.open(join(target, 'data.sqlite'), { disable_foreign_keys: true });
-      expect(await moved.select('SELECT id, name FROM classroom')).toEqual([{ id: ids.classroom, name: 'Les Grands' }]);
-      expect(await moved.select('SELECT id, name FROM student')).toEqual([{ id: ids.pupil, name: 'Zoé' }]);
-      const [result] = await moved.select<{ data: string }>('SELECT data FROM student_skill WHERE student = ?1 AND id = ?2', [ids.pupil, ids.skill]);
-      expect(JSON.parse(result.data)).toMatchObject({ comment: 'Bravo', obtainingMonth: 'Mars', valid: true, picture: 'pictures/dessin.jpg' });
-    } finally {
-      await cmd.close();
-    }
-  });
-
-  it('a folder that holds data: "Écraser" or "Utiliser"; "Utiliser" starts again on its data, the old folder untouched', async () => {
-    const home = await preparedHome(async ({ Database }) => {
-      await (await Database.get()).createClassroom('Ancienne classe', 2025, SMALL_MODEL);
-    });
-    // Another data folder, as an earlier installation left it.
-    const elsewhere = await preparedHome(async ({ Database }) => {
-      await (await Database.get()).createClassroom('Nouvelle classe', 2026, SMALL_MODEL);
-    });
-    removeAfter.push(elsewhere);
-    const target = join(elsewhere, 'config', 'fr.tamarel-app');
-    app = await startApp({ TAMAREL_DIALOG_ANSWER: target }, home);
-    const a = app;
-    const old = a.configDir;
-    await waitFor(async () => (await a.browser.execute(() => location.pathname)) !== '/', 'the classroom page');
-    const before = ['data.sqlite', 'settings.json'].map((f) => readFileSync(join(old, f)));
-    const pid = a.pid()!;
-
-    await askToMove(a);
-    expect(await texts(a, '.confirm-content')).toEqual([
-      `Attention, des données sont déjà présentes dans le répertoire ${target}. Voulez-vous déplacer les écraser ou les utiliser ?`,
-    ]);
-    expect(await texts(a, '.confirm-dialog .q-btn')).toEqual(['ANNULER', 'ÉCRASER', 'UTILISER']);
-    await shot(a, 'settings-overwrite-question.png');
-    await answerConfirmation(a, 'Utiliser');
-
-    await relaunchedOn(a, pid, target);
-    expect(readJson(join(old, 'config.json'))).toEqual({ dataPath: target });
-    expect(['data.sqlite', 'settings.json'].map((f) => readFileSync(join(old, f)))).toEqual(before);
-  });
-
-  it.skipIf(!OTHER_FILE_SYSTEM)('a move to another file system shows the system\'s text and keeps the program on its data', async () => {
-    const home = await preparedHome(async ({ Database }) => {
-      await (await Database.get()).createClassroom('Les Grands', 2026, SMALL_MODEL);
-    });
-    const target = mkdtempSync(join(OTHER_FILE_SYSTEM, 'tamarel-elsewhere-'));
-    removeAfter.push(target);
-    app = await startApp({ TAMAREL_DIALOG_ANSWER: target }, home);
-    const a = app;
-    await waitFor(async () => (await a.browser.execute(() => location.pathname)) !== '/', 'the classroom page');
-    await askToMove(a);
-    await answerConfirmation(a, 'Déplacer');
-    await waitFor(async () => (await texts(a, '.q-notification__message')).includes('Invalid cross-device link'), 'the system text');
-    await shot(a, 'settings-move-failed.png');
-    expect(readdirSync(target)).toEqual([]);
-    for (const entry of ['data.sqlite', 'settings.json']) expect(existsSync(join(a.configDir, entry))).toBe(true);
-    expect(readJson(join(a.configDir, 'config.json')).dataPath).not.toBe(target);
-    // Still at work on its data: a setting saved lands in the old folder.
-    await press(a, 'Annuler', "//div[contains(@class,'settings-dialog')]");
-    await waitFor(() => dialogGone(a), 'the dialog closed');
-    await openSettings(a);
-    await showTab(a, 'École', '.settings-school');
-    await fill(a, "Nom de l'école", 'École du Parc');
-    await save(a);
-    await waitFor(() => readSettings(a.configDir).schoolName === 'École du Parc', 'the settings saved where they were');
   });
 });

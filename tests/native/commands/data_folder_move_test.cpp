@@ -228,6 +228,7 @@ TEST(MoveData, AFolderHoldingAnythingButOurFilesIsRefusedAndLeftAlone) {
         {"a data folder with a foreign file", {"data.sqlite", "pictures/", "notes.txt"}},
         {"a data folder with a foreign folder", {"data.sqlite", "Photos/"}},
         {"a hidden file", {".directory"}},
+        {"a log folder away from our configuration", {"logs/Tamarel.log"}},
         {"a journal without its database", {"data.sqlite-journal"}},
         {"a folder named as our database", {"data.sqlite/"}},
     };
@@ -276,7 +277,7 @@ TEST(MoveData, OurOwnFilesAloneMakeAnEmptyFolderOrADataFolder) {
         {"only temporaries", {".tamarel-move-1a2b3c/", ".tamarel-0123.part"}, FolderKind::empty},
         {"settings alone", {"settings.json"}, FolderKind::empty},
         {"a configuration folder",
-         {"config.json", "config.json.endommagé-2026-12-15"},
+         {"config.json", "config.json.endommagé-2026-12-15", "logs/Tamarel.log"},
          FolderKind::empty},
         {"a data folder",
          {"data.sqlite", "data.sqlite-journal", "settings.json", "pictures/a.jpg",
