@@ -222,11 +222,17 @@ const COMMANDS: CommandSpec[] = [
   },
   {
     cmd: 'move_data',
-    valid: () => ({ srcFolder: DATA, targetFolder: S('moved') }),
+    valid: () => ({ srcFolder: DATA, targetFolder: S('moved'), configFile: join(DATA, 'config.json') }),
     args: [
       { name: 'srcFolder', kind: 'folder', required: true },
       { name: 'targetFolder', kind: 'folder', required: true },
+      { name: 'configFile', kind: 'path', required: true },
     ],
+  },
+  {
+    cmd: 'inspect_data_folder',
+    valid: () => ({ folder: DATA }),
+    args: [{ name: 'folder', kind: 'folder', required: true }],
   },
   {
     cmd: 'show_in_folder',

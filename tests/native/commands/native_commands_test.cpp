@@ -142,6 +142,8 @@ TEST(NativeCommands, MoveDataRunsOffTheCallingThreadAfterTheWritesSentBeforeIt) 
     fs::create_directory(source.path() / "pictures");
     for (int i = 0; i < 500; ++i)
         write_bytes(source / ("pictures/" + std::to_string(i) + ".jpg"), {1, 2, 3});
+    // A data folder of the program's: its pictures are ours to replace.
+    write_bytes(target / "data.sqlite", {'o', 'l', 'd'});
     fs::create_directory(target.path() / "pictures");
     for (int i = 0; i < 500; ++i)
         write_bytes(target / ("pictures/old-" + std::to_string(i) + ".jpg"), {4});
@@ -156,7 +158,9 @@ TEST(NativeCommands, MoveDataRunsOffTheCallingThreadAfterTheWritesSentBeforeIt) 
     std::promise<std::thread::id> moved_on;
     std::promise<Outcome> moved;
     dispatcher.dispatch("move_data",
-                        {{"srcFolder", source.path()}, {"targetFolder", target.path()}},
+                        {{"srcFolder", source.path()},
+                         {"targetFolder", target.path()},
+                         {"configFile", source / "config.json"}},
                         CallContext{"main"}, [&](Outcome o) {
                             moved_on.set_value(std::this_thread::get_id());
                             moved.set_value(o);
