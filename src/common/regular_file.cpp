@@ -27,7 +27,7 @@ int FileHandle::release() {
 }
 
 std::string too_large_text(std::uint64_t max_bytes) {
-    return "the file is larger than " + std::to_string(max_bytes) + " bytes";
+    return "Le fichier dépasse la taille permise (" + std::to_string(max_bytes) + " octets)";
 }
 
 Result<FileHandle> open_regular_file(const std::string& path, std::uint64_t max_bytes) {
@@ -39,7 +39,8 @@ Result<FileHandle> open_regular_file(const std::string& path, std::uint64_t max_
     if (::fstat(file.get(), &info) != 0)
         return Result<FileHandle>::failure(system_error_text(errno));
     if (S_ISDIR(info.st_mode)) return Result<FileHandle>::failure(system_error_text(EISDIR));
-    if (!S_ISREG(info.st_mode)) return Result<FileHandle>::failure("not a regular file");
+    if (!S_ISREG(info.st_mode))
+        return Result<FileHandle>::failure("Ce chemin ne désigne pas un fichier ordinaire");
     if (static_cast<std::uint64_t>(info.st_size) > max_bytes)
         return Result<FileHandle>::failure(too_large_text(max_bytes));
     int flags = ::fcntl(file.get(), F_GETFL);

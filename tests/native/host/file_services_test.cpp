@@ -104,10 +104,12 @@ TEST_F(FileServices, ReadsOnlyRegularFilesOfBoundedSize) {
         std::string expected;
     };
     const Case cases[] = {
-        {fifo, "Impossible de lire le fichier " + fifo.string() + " : not a regular file"},
-        {"/dev/zero", "Impossible de lire le fichier /dev/zero : not a regular file"},
+        {fifo, "Impossible de lire le fichier " + fifo.string() +
+                   " : Ce chemin ne désigne pas un fichier ordinaire"},
+        {"/dev/zero",
+         "Impossible de lire le fichier /dev/zero : Ce chemin ne désigne pas un fichier ordinaire"},
         {huge, "Impossible de lire le fichier " + huge.string() +
-                   " : the file is larger than 67108864 bytes"},
+                   " : Le fichier dépasse la taille permise (67108864 octets)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.string());

@@ -103,10 +103,20 @@ describe('adding a picture', () => {
   });
 
   test.each([
-    { name: 'a truncated JPEG', file: 'coupée.jpg', bytes: () => Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10]) },
-    { name: 'a text file named .jpg', file: 'notes.jpg', bytes: () => Buffer.from('Ceci n’est pas une image.\n') },
-    { name: 'a file that is gone', file: 'disparue.png', bytes: () => null },
-  ])('$name: the host`s error text is shown, the value and the folder stay as they were', async ({ file, bytes }) => {
+    {
+      name: 'a truncated JPEG',
+      file: 'coupée.jpg',
+      bytes: () => Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10]),
+      message: 'Impossible de lire cette image : le fichier est endommagé ou incomplet.',
+    },
+    {
+      name: 'a text file named .jpg',
+      file: 'notes.jpg',
+      bytes: () => Buffer.from('Ceci n’est pas une image.\n'),
+      message: "Ce fichier n'est pas une image JPEG ou PNG.",
+    },
+    { name: 'a file that is gone', file: 'disparue.png', bytes: () => null, message: 'Fichier introuvable' },
+  ])('$name: the host`s French text is shown, the value and the folder stay as they were', async ({ file, bytes, message }) => {
     const source = join(sources, file);
     const content = bytes();
     if (content) writeFileSync(source, content);
@@ -116,7 +126,7 @@ describe('adding a picture', () => {
     await fx().mount(Page);
     click('.picture-loader-add');
     await until(() => expect(errors()).toHaveLength(1));
-    expect(String(errors()[0])).toMatch(/^Error /);
+    expect(String(errors()[0])).toBe(message);
     await flushPromises();
     expect(value.value).toBe('');
     expect(changes).toEqual([]);
