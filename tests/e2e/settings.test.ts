@@ -5,7 +5,7 @@
 // Screenshots of every tab land in TAMAREL_SCREENSHOTS (or the system's
 // temporary folder) for a person to look at.
 import { createHash } from 'node:crypto';
-import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { Settings } from '@ui/data/types';
