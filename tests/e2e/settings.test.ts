@@ -111,7 +111,7 @@ describe('settings', () => {
     await waitFor(() => readSettings(folder).password.startsWith('pbkdf2-sha256$'), 'the salted hash in settings.json');
     const stored = readSettings(folder).password;
     expect(stored).not.toContain(sha256('Lilas 2026'));
-    expect(await a.call('check_password', { password: 'Lilas 2026', stored })).toEqual({ valid: true, upgraded: null });
+    expect(await a.call('check_password', { password: 'Lilas 2026', stored })).toEqual({ ok: { valid: true, upgraded: null } });
     // The settings and the database are the teacher's alone.
     for (const file of ['settings.json', 'data.sqlite']) expect(statSync(join(folder, file)).mode & 0o777).toBe(0o600);
 
