@@ -141,18 +141,33 @@ describe('settings', () => {
     await waitFor(() => readSettings(folder).schoolName === 'École des Lilas', 'the school name in settings.json');
     expect(readSettings(folder).password).toBe(stored);
 
-    // The school picture saves what was changed with it and closes.
+    // Pictures chosen stay in the open dialog, shown at a readable size
+    // beside their actions: the school's and both signatures in one opening.
     await openSettings(a);
     await showTab(a, 'Signature', '.settings-signature');
     await fill(a, "Nom de l'enseignant(e)", 'Mme Leroy');
+    for (const field of ['signature-direction', 'signature-teacher']) {
+      // The bin beside the signature the settings held, then a new one.
+      await click(a, `.${field} .picture-loader-beside .picture-loader-delete`);
+      await press(a, 'Ajouter une image', `//div[contains(@class,'${field}')]`);
+      await waitFor(async () => (await a.browser.$$(`.${field} .picture-loader-image`).length) === 1, `the ${field} shown`);
+      expect(await dialogGone(a)).toBe(false);
+      expect((await a.browser.$(`.${field} .picture-loader-card`).getSize()).width).toBeGreaterThanOrEqual(240);
+    }
+    await shot(a, 'settings-signatures.png');
     await showTab(a, 'École', '.settings-school');
     await press(a, 'Ajouter une image', "//div[contains(@class,'school-picture')]");
+    await waitFor(async () => (await a.browser.$$('.school-picture .picture-loader-image').length) === 1, 'the school picture shown');
+    expect(readSettings(folder).schoolPicture).toBe('');
+    await press(a, 'Enregistrer', "//div[contains(@class,'settings-dialog')]");
     await waitFor(() => dialogGone(a), 'the dialog closed');
-    await waitFor(() => readSettings(folder).schoolPicture !== '', 'the school picture in settings.json');
+    await waitFor(() => readSettings(folder).schoolPicture !== '', 'the pictures in settings.json');
     const saved = readSettings(folder);
     expect(saved).toMatchObject({ teacherName: 'Mme Leroy', schoolName: 'École des Lilas', password: stored });
-    expect(saved.schoolPicture).toMatch(/^pictures\/[0-9a-f-]{36}\.jpg$/);
-    expect(existsSync(join(folder, saved.schoolPicture))).toBe(true);
+    for (const picture of [saved.schoolPicture, saved.signatureDirection, saved.signatureTeacher]) {
+      expect(picture).toMatch(/^pictures\/[0-9a-f-]{36}\.jpg$/);
+      expect(existsSync(join(folder, picture))).toBe(true);
+    }
     await openSettings(a);
     await waitFor(async () => (await a.browser.$$('.settings-school .picture-loader-image').length) === 1, 'the school picture shown');
     await shot(a, 'settings-school-picture.png');

@@ -1,4 +1,4 @@
-// What "Sauvegarder" does with the three password entries, apart from the
+// What "Enregistrer" does with the three password entries, apart from the
 // dialog: a new password needs the same text twice, and the old one when a
 // password is already set; leaving both new entries empty keeps the current
 // password, as this dialog can set or change a password but never remove it.

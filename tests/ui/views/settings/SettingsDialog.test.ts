@@ -160,17 +160,38 @@ describe('saving', () => {
     expect(await storedFor(view.store.settings.password, 'nouveau')).toBe(true);
   });
 
-  test('choosing a school picture saves every other change at once and closes', async () => {
-    const source = join(mkdtempSync(join(tmpdir(), 'tamarel-school-')), 'école.jpg');
-    writeJpeg(source, 64, 48);
-    standIn({ openDialog: () => source });
+  test('pictures chosen stay in the open dialog, shown beside their actions, until "Enregistrer" saves them with the rest', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'tamarel-school-'));
+    const files = ['école.jpg', 'direction.jpg', 'enseignante.jpg'].map((name) => join(folder, name));
+    for (const file of files) writeJpeg(file, 64, 48);
+    const answers = [...files];
+    standIn({ openDialog: () => answers.shift() ?? '' });
     const view = await open();
     type('.school-name', 'École des Lilas');
-    click('.show-progression');
     click('.school-picture .picture-loader-add');
+    await until(() => expect(document.querySelector('.school-picture .picture-loader-image')).not.toBeNull());
+    await showTab('Signature');
+    click('.signature-direction .picture-loader-add');
+    await until(() => expect(document.querySelector('.signature-direction .picture-loader-image')).not.toBeNull());
+    click('.signature-teacher .picture-loader-add');
+    await until(() => expect(document.querySelector('.signature-teacher .picture-loader-image')).not.toBeNull());
+    // Still open, nothing saved yet; the actions stand beside each picture, not over it.
+    expect(dialogOpen()).toBe(true);
+    expect(view.store.settings).toMatchObject({ schoolName: 'École Maternelle', schoolPicture: '', signatureDirection: '', signatureTeacher: '' });
+    for (const field of ['.signature-direction', '.signature-teacher']) {
+      expect(document.querySelector(`${field} .picture-loader-beside .picture-loader-delete`)).not.toBeNull();
+      expect(document.querySelector(`${field} .picture-loader-strip`)).toBeNull();
+    }
+
+    expect(document.querySelector('.settings-save .q-btn__content')?.textContent).toContain('Enregistrer');
+    click('.settings-save');
     await until(() => expect(dialogOpen()).toBe(false));
-    expect(view.store.settings).toMatchObject({ schoolName: 'École des Lilas', showProgression: false });
-    expect(view.store.settings.schoolPicture).toMatch(/^pictures\/[0-9a-f-]{36}\.jpg$/);
+    const saved = view.store.settings;
+    expect(saved.schoolName).toBe('École des Lilas');
+    for (const picture of [saved.schoolPicture, saved.signatureDirection, saved.signatureTeacher]) {
+      expect(picture).toMatch(/^pictures\/[0-9a-f-]{36}\.jpg$/);
+    }
+    expect(new Set([saved.schoolPicture, saved.signatureDirection, saved.signatureTeacher]).size).toBe(3);
   });
 });
 

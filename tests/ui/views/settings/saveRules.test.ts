@@ -1,4 +1,4 @@
-// The password rules of "Sauvegarder", with a hash that shows what it was given.
+// The password rules of "Enregistrer", with a hash that shows what it was given.
 import { describe, expect, test } from 'vitest';
 import { decideSave, type PasswordEntries } from '@ui/views/settings/saveRules';
 
