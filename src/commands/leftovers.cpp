@@ -73,8 +73,11 @@ void make_private(const fs::path& path, mode_t mode) {
 timespec process_start_time() { return kProcessStart; }
 
 bool is_own_temporary(const std::string& name) {
+    const bool old_staged_file = starts_with(name, ".") && name.find(".tmp-") != std::string::npos;
+    const bool old_daily_copy =
+        starts_with(name, "data-") && name.find(".sqlite.tmp-") != std::string::npos;
     return starts_with(name, ".tamarel-") || starts_with(name, ".restauration-") ||
-           name.find(".tmp-") != std::string::npos;
+           old_staged_file || old_daily_copy;
 }
 
 bool is_own_system_temporary(const std::string& name) {

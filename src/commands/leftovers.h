@@ -17,7 +17,7 @@ timespec process_start_time();
 // Whether a name in a folder of ours is a temporary the program wrote:
 // `.tamarel-…` anywhere (staged files and working folders), and the names
 // that earlier versions used (`.restauration-…` in the data folder,
-// `….tmp-…` in backups/ and beside the settings).
+// `data-….sqlite.tmp-…` in backups/ and `.….tmp-…` beside the settings).
 bool is_own_temporary(const std::string& name);
 
 // The same for the system's temporary folder, which others share: only

@@ -58,6 +58,8 @@ TEST(Leftovers, RemovesOnlyTheProgramsOwnTemporariesOlderThanTheStart) {
         // The teacher's files and anything else the program did not write.
         {data.path() / "data.sqlite", earlier, false},
         {data.path() / "notes-tamarel.txt", earlier, false},
+        {data.path() / "compte-rendu.tmp-final.odt", earlier, false},
+        {data.path() / "backups" / "photos.sqlite.tmp-1", earlier, false},
         {data.path() / "pictures" / "5f0c1b8e-0000-4000-8000-000000000000.jpg", earlier, false},
         {data.path() / "backups" / "data-2026-12-01.sqlite", earlier, false},
         {system_tmp.path() / "other-program.tmp-1", earlier, false},
