@@ -42,8 +42,10 @@ function timeToFirstFrame(binary, env) {
       const origin = timing.timeOrigin - spawned;
       const steps = { 'exec to navigation start': origin };
       for (const [name, value] of Object.entries(timing)) if (name !== 'timeOrigin') steps[name] = origin + value;
+      // The next run must not meet this one: a start that finds the program
+      // still running shows its window instead of starting.
+      child.once('exit', () => done({ ms, steps }));
       child.kill('SIGTERM');
-      done({ ms, steps });
     });
     child.on('exit', (code, signal) =>
       seen || fail(new Error(`${binary} exited before its first frame (${signal ?? code}): ${errors}`)),
