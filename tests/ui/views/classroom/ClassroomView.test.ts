@@ -112,7 +112,7 @@ describe('pupils', () => {
     }
   });
 
-  test('one pupil: a 3-letter name is flagged and still created, with its notification', async () => {
+  test('one pupil: a 3-letter name is not flagged and is created, with its notification', async () => {
     const id = await fx().database.createClassroom('Les Grands', 2026, SMALL_MODEL);
     const view = await openPage(id);
     await until(() => expect(document.querySelector('.add-student')).not.toBeNull());
@@ -120,9 +120,10 @@ describe('pupils', () => {
     await until(() => expect(document.querySelector('.add-student-dialog')).not.toBeNull());
     // The input takes the focus a moment after opening.
     await until(() => expect(document.activeElement).toBe(document.querySelector('.add-student-dialog textarea')));
+    expect(pageText()).toContain('Le nom ne peut pas être vide');
     type('.add-student-dialog .name-input', 'Léo');
     await flushPromises();
-    expect(pageText()).toContain('Le nom ne peut pas être vide');
+    expect(pageText()).not.toContain('Le nom ne peut pas être vide');
     click('.name-submit');
     await until(() => expect(view.notifications()).toContainEqual({ message: "L'élève Léo a été créé", color: 'secondary' }));
     expect(await fx().sql('SELECT name, evaluation FROM student')).toEqual([{ name: 'Léo', evaluation: '' }]);
