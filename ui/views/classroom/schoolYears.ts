@@ -7,8 +7,18 @@ export interface SchoolYearOption {
   value: number;
 }
 
-/** From the year before this one to two years ahead; this year's is the default. */
-export function schoolYearOptions(today: Date): SchoolYearOption[] {
+// A school year starts in September; from January to August a teacher is
+// still in the one that began the previous autumn.
+const SEPTEMBER = 8;
+
+/** The start year of the school year running on `today`. */
+export function currentSchoolYear(today: Date): number {
   const year = today.getFullYear();
+  return today.getMonth() >= SEPTEMBER ? year : year - 1;
+}
+
+/** From the school year before the running one to two years ahead; the running one is the default. */
+export function schoolYearOptions(today: Date): SchoolYearOption[] {
+  const year = currentSchoolYear(today);
   return [year - 1, year, year + 1, year + 2].map((y) => ({ label: `Année ${y}/${y + 1}`, value: y }));
 }

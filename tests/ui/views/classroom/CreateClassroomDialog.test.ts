@@ -5,7 +5,7 @@ import { flushPromises } from '@vue/test-utils';
 import { describe, expect, test, vi } from 'vitest';
 import { BusEvent, useEventBus } from '@ui/state/bus';
 import CreateClassroomDialog from '@ui/views/classroom/CreateClassroomDialog.vue';
-import { schoolYearOptions } from '@ui/views/classroom/schoolYears';
+import { currentSchoolYear, schoolYearOptions } from '@ui/views/classroom/schoolYears';
 import { SMALL_MODEL } from '../../../fixtures/smallModel';
 import { click, pageText, press, type, until, withText, useViewsFixture } from '../../support/viewsFixture';
 
@@ -13,15 +13,16 @@ vi.mock('quasar', () => import('../../support/quasarClient'));
 
 const fx = useViewsFixture();
 
-test('the school years of a day of 2026 run from 2025/2026 to 2028/2029', () => {
-  for (const day of [new Date(2026, 0, 1), new Date(2026, 8, 1), new Date(2026, 11, 31, 23, 59)]) {
-    expect(schoolYearOptions(day), day.toISOString()).toEqual([
-      { label: 'Année 2025/2026', value: 2025 },
-      { label: 'Année 2026/2027', value: 2026 },
-      { label: 'Année 2027/2028', value: 2027 },
-      { label: 'Année 2028/2029', value: 2028 },
-    ]);
-  }
+test.each([
+  { day: new Date(2026, 0, 1), running: 2025 },
+  { day: new Date(2026, 7, 31, 23, 59), running: 2025 },
+  { day: new Date(2026, 8, 1), running: 2026 },
+  { day: new Date(2026, 11, 31, 23, 59), running: 2026 },
+])('on $day the running school year starts in $running; one before and two after are offered', ({ day, running }) => {
+  expect(currentSchoolYear(day)).toBe(running);
+  expect(schoolYearOptions(day)).toEqual(
+    [running - 1, running, running + 1, running + 2].map((y) => ({ label: `Année ${y}/${y + 1}`, value: y })),
+  );
 });
 
 async function open(props = { cancellable: false }) {
@@ -65,28 +66,34 @@ describe('steps', () => {
     await until(() => expect(activeStep()).toContain('Année scolaire'));
   });
 
-  test('the year list of a day of 2026 offers four years with 2026/2027 chosen, and the classroom stores 2026', async () => {
+  test('in May 2026 the running year 2025/2026 is chosen among four; a GS name gets the Grande section model', async () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date(2026, 4, 12));
     const view = await open();
+    type('.classroom-name', 'GS – Les Hérissons');
     click('.step-next');
     await until(() => expect(activeStep()).toContain('Année scolaire'));
-    expect(shownValue('.school-year')).toBe('Année 2026/2027');
+    expect(shownValue('.school-year')).toBe('Année 2025/2026');
     click('.school-year .q-field__control');
     await until(() => expect(document.querySelectorAll('.q-menu .q-item')).toHaveLength(4));
     expect([...document.querySelectorAll('.q-menu .q-item')].map((i) => i.textContent?.trim())).toEqual([
+      'Année 2024/2025',
       'Année 2025/2026',
       'Année 2026/2027',
       'Année 2027/2028',
-      'Année 2028/2029',
     ]);
-    withText('.q-menu .q-item', 'Année 2026/2027').click();
+    withText('.q-menu .q-item', 'Année 2025/2026').click();
     click('.step-next');
     await until(() => expect(activeStep()).toContain('Modèle des compétences'));
+    expect(shownValue('.model-name')).toBe('Grande section');
     click('.step-next');
     await until(() => expect(view.router.currentRoute.value.path).not.toBe('/elsewhere'));
     expect(await fx().sql('SELECT name, startYear, archived FROM classroom')).toEqual([
-      { name: 'Ma classe', startYear: 2026, archived: 0 },
+      { name: 'GS – Les Hérissons', startYear: 2025, archived: 0 },
+    ]);
+    // A skill only the Grande section model holds.
+    expect(await fx().sql("SELECT count(*) AS n FROM classroom_skill WHERE title = 'J''associe des mots qui riment.'")).toEqual([
+      { n: 1 },
     ]);
   });
 });
