@@ -137,6 +137,19 @@ describe('start-up', () => {
     for (const event of ['get-print-data', 'save-settings', 'notify-error']) expect(host.events.listening(event)).toBe(true);
   });
 
+  test('a first start whose assistant is closed by its ✕ shows the welcome page, whose button opens the assistant again', async () => {
+    const { host } = await prepare();
+    const app = await start(host);
+    await until(() => expect(document.querySelector('.create-classroom-dialog .dialog-close')).not.toBeNull());
+    (document.querySelector('.create-classroom-dialog .dialog-close') as HTMLElement).click();
+    await until(() => expect(document.querySelector('.create-classroom-dialog')).toBeNull());
+    await until(() => expect(document.querySelector('.welcome-text')?.textContent).toBe('Bienvenue dans Tamarel : commencez par créer votre classe.'));
+    const asked = app.busEvents.length;
+    (document.querySelector('.welcome-create') as HTMLElement).click();
+    await until(() => expect(document.querySelector('.create-classroom-dialog')).not.toBeNull());
+    expect(app.busEvents.slice(asked)).toEqual(['create-classroom']);
+  });
+
   test('one classroom: no tabs; its page opens and the side menu lists its pupils by name, chips for validated skills', async () => {
     const { host, fixture } = await prepare(async (m, fx) => {
       const db = await m.Database.get();
@@ -149,6 +162,7 @@ describe('start-up', () => {
     const app = await start(host);
     await until(() => expect(app.router.currentRoute.value.path).toBe('/' + fixture.classrooms.a));
     expect(app.busEvents).not.toContain('create-classroom');
+    expect(document.querySelector('.welcome')).toBeNull();
     expect(document.querySelector('.classroom-tabs')).toBeNull();
     await until(() => expect(document.querySelectorAll('.side-menu-item')).toHaveLength(3));
     const entries = [...document.querySelectorAll('.side-menu-item')].map((e) => e.textContent?.trim());
