@@ -5,6 +5,7 @@
 // folder) for a person to look at.
 import { afterEach, expect, it } from 'vitest';
 import { models } from '@ui/data/models';
+import { currentSchoolYear } from '@ui/views/classroom/schoolYears';
 import { startApp, waitFor, type RunningApp } from './support/app';
 import { button, fieldLabelled, fill, press, pressUntil, quote } from './support/interact';
 import { openProgramDatabase, shot, type ProgramDatabase } from './support/page';
@@ -19,6 +20,8 @@ afterEach(async () => {
 });
 
 const GRANDE_SECTION = models['Grande section'];
+// Named after its level, as teachers do: the assistant offers that level's model.
+const FIRST = 'GS – Les Hérissons';
 const MODEL_ROWS = GRANDE_SECTION.skills.reduce(
   (n, domain) => n + 1 + (domain.skills ?? []).reduce((m, main) => m + 1 + (main.skills ?? []).length, 0),
   0,
@@ -96,10 +99,22 @@ it('creates a classroom, adds pupils, renames, edits the skills, archives and de
 });
 
 async function teachersFirstHour(a: RunningApp): Promise<void> {
-  const year = new Date().getFullYear();
+  const year = currentSchoolYear(new Date());
+
+  // Closed by its ✕ at the first start, the assistant leaves a welcome page.
+  await a.browser.$('.create-classroom-dialog').waitForDisplayed({ timeout: 60000 });
+  await a.browser.$('.create-classroom-dialog .dialog-close').click();
+  await a.browser.$('.create-classroom-dialog').waitForDisplayed({ reverse: true });
+  await waitFor(
+    async () => (await textOf(a, '.welcome-text')) === 'Bienvenue dans Tamarel : commencez par créer votre classe.',
+    'the welcome page',
+  );
+  await shot(a, 'welcome.png');
+  await press(a, 'Créer une classe');
 
   // The assistant, step by step.
-  await a.browser.$('.create-classroom-dialog').waitForDisplayed({ timeout: 60000 });
+  await a.browser.$('.create-classroom-dialog').waitForDisplayed();
+  await fill(a, 'Nom de la classe', FIRST);
   await shot(a, 'classroom-assistant-1.png');
   await press(a, 'Suivant');
   await waitFor(async () => (await a.browser.$('.school-year').isDisplayed()), 'the school year step');
@@ -110,18 +125,16 @@ async function teachersFirstHour(a: RunningApp): Promise<void> {
   await shot(a, 'classroom-assistant-2.png');
   await press(a, 'Suivant');
   await a.browser.$('.model-name').waitForDisplayed();
-  await a.browser.$('.model-name .q-field__control').click();
-  await a.browser.$(`//div[@role='option'][normalize-space(.)='Grande section']`).click();
-  await waitFor(async () => (await textOf(a, '.model-name .q-field__native')) === 'Grande section', 'the model chosen');
+  await waitFor(async () => (await textOf(a, '.model-name .q-field__native')) === 'Grande section', 'the model of the level preselected');
   await waitFor(async () => (await textOf(a, '.model-preview')).includes(GRANDE_SECTION.skills[0].title), 'the preview');
   await shot(a, 'classroom-assistant-3.png');
   await press(a, 'Créer', "//*[contains(@class,'create-classroom-dialog')]");
-  await waitFor(async () => (await pageTitle(a)) === 'Ma classe', 'the classroom page');
+  await waitFor(async () => (await pageTitle(a)) === FIRST, 'the classroom page');
 
   const db = await openProgramDatabase(a);
   reader = db;
   expect(await db.select('SELECT name, startYear, archived FROM classroom')).toEqual([
-    { name: 'Ma classe', startYear: year, archived: 0 },
+    { name: FIRST, startYear: year, archived: 0 },
   ]);
   expect(await db.select('SELECT COUNT(*) AS n FROM classroom_skill')).toEqual([{ n: MODEL_ROWS }]);
 
@@ -134,14 +147,16 @@ async function teachersFirstHour(a: RunningApp): Promise<void> {
   expect(await db.select('SELECT name FROM student ORDER BY name')).toEqual([{ name: 'Adam' }, { name: 'Léa' }, { name: 'Zoé' }]);
   expect(await db.select('SELECT COUNT(*) AS n FROM student_skill')).toEqual([{ n: 3 * MODEL_ROWS }]);
 
-  // One more pupil.
+  // One more pupil: a short first name is not flagged.
   await press(a, 'Ajouter un élève');
-  await fill(a, "Nom de l'élève", 'Hugo');
+  await fill(a, "Nom de l'élève", 'Noé');
+  // The mark shown on the empty field leaves once the name is typed.
+  await waitFor(async () => !(await textOf(a, '.add-student-dialog')).includes('Le nom ne peut pas être vide'), 'no mark on Noé');
   await press(a, 'Créer', "//*[contains(@class,'add-student-dialog')]");
-  await notified(a, "L'élève Hugo a été créé");
+  await notified(a, "L'élève Noé a été créé");
   expect(
     await db.select('SELECT name, COUNT(student_skill.id) AS n FROM student JOIN student_skill ON student.id = student_skill.student GROUP BY student.id ORDER BY name'),
-  ).toEqual(['Adam', 'Hugo', 'Léa', 'Zoé'].map((name) => ({ name, n: MODEL_ROWS })));
+  ).toEqual(['Adam', 'Léa', 'Noé', 'Zoé'].map((name) => ({ name, n: MODEL_ROWS })));
   await waitFor(async () => (await a.browser.$$('.side-menu-item').length) === 4, 'four pupils in the side menu');
   await shot(a, 'classroom-page.png');
 
@@ -156,11 +171,11 @@ async function teachersFirstHour(a: RunningApp): Promise<void> {
   await waitFor(async () => (await pageTitle(a)) === 'Autre classe', 'the second classroom');
   const tabs = () => a.browser.execute(() => [...document.querySelectorAll('.classroom-tabs .q-tab')].map((t) => (t as HTMLElement).innerText.trim()));
   await waitFor(async () => (await tabs()).length === 2, 'two tabs');
-  expect(await tabs()).toEqual(['Ma classe', 'Autre classe']);
-  await a.browser.$(`//div[contains(@class,'q-tab')][normalize-space(.)='Ma classe']`).click();
-  await waitFor(async () => (await pageTitle(a)) === 'Ma classe', 'back on the first classroom');
+  expect(await tabs()).toEqual([FIRST, 'Autre classe']);
+  await a.browser.$(`//div[contains(@class,'q-tab')][normalize-space(.)=${quote(FIRST)}]`).click();
+  await waitFor(async () => (await pageTitle(a)) === FIRST, 'back on the first classroom');
   await a.browser.$('[aria-label="Renommer la classe"]').click();
-  await waitFor(async () => (await a.browser.$('.edit-classroom-name-dialog textarea').getValue()) === 'Ma classe', 'the name read');
+  await waitFor(async () => (await a.browser.$('.edit-classroom-name-dialog textarea').getValue()) === FIRST, 'the name read');
   await fill(a, 'Nom de la classe', 'Les Grands');
   await shot(a, 'rename-classroom.png');
   await press(a, 'Renommer');
@@ -189,7 +204,7 @@ async function teachersFirstHour(a: RunningApp): Promise<void> {
     [added.parent, added.id, classroomId],
   );
   expect(lastOfSiblings).toEqual(
-    ['Adam', 'Hugo', 'Léa', 'Zoé'].map((name) => ({
+    ['Adam', 'Léa', 'Noé', 'Zoé'].map((name) => ({
       name,
       last: 'Comptines',
       data: '{"comment":"","obtainingMonth":"","valid":false,"picture":""}',
