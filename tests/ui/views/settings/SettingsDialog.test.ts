@@ -108,6 +108,7 @@ describe('saving', () => {
     type('.password-validation', 'Élodie-4');
     await flushPromises();
     expect(marked('.password-validation')).toBe(true);
+    expect(document.querySelector('.password-validation')?.textContent).toContain('Les deux mots de passe sont différents.');
     click('.settings-save');
     await fx().host.idle();
     await flushPromises();
@@ -116,6 +117,8 @@ describe('saving', () => {
     expect(errors()).toEqual([]);
 
     type('.password-validation', 'Élodie-42');
+    await flushPromises();
+    expect(pageText()).not.toContain('Les deux mots de passe sont différents.');
     await showTab('École');
     type('.school-name', 'École des Lilas');
     click('.settings-save');
@@ -137,6 +140,7 @@ describe('saving', () => {
     click('.settings-save');
     // The dialog turns to the entries that stopped the save.
     await until(() => expect(marked('.old-password')).toBe(true));
+    expect(document.querySelector('.old-password')?.textContent).toContain('Mot de passe incorrect.');
     expect(dialogOpen()).toBe(true);
     expect(view.store.settings).toMatchObject({ password: sha256('ancien'), teacherName: '' });
     expect(errors()).toEqual([]);

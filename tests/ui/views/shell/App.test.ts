@@ -384,7 +384,7 @@ describe('a damaged data.sqlite', () => {
 });
 
 describe('password gate', () => {
-  test('blocks the start until the right password; a wrong one turns the input red', async () => {
+  test('blocks the start until the right password; a wrong one turns the input red and says so', async () => {
     const digest = async (m: Awaited<ReturnType<typeof freshModules>>, text: string) =>
       (await import('@ui/host/transport')).invoke<string>('get_sha256_hash', { strToHash: text });
     const { host, fixture } = await prepare(async (m, fx) => {
@@ -405,6 +405,7 @@ describe('password gate', () => {
     input().dispatchEvent(new Event('input'));
     input().dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', keyCode: 13, bubbles: true }));
     await until(() => expect(field().classList.contains('q-field--error')).toBe(true));
+    await until(() => expect(field().textContent).toContain('Mot de passe incorrect.'));
     expect(spinnerShown()).toBe(true);
     expect(input().value).toBe('faux');
     expect(app.router.currentRoute.value.path).toBe('/');
