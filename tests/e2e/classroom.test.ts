@@ -7,7 +7,7 @@ import { afterEach, expect, it } from 'vitest';
 import { models } from '@ui/data/models';
 import { currentSchoolYear } from '@ui/views/classroom/schoolYears';
 import { startApp, waitFor, type RunningApp } from './support/app';
-import { button, fieldLabelled, fill, press, pressUntil, quote } from './support/interact';
+import { button, clickUntil, fieldLabelled, fill, press, pressUntil, quote } from './support/interact';
 import { openProgramDatabase, shot, type ProgramDatabase } from './support/page';
 
 let app: RunningApp | null = null;
@@ -103,8 +103,8 @@ async function teachersFirstHour(a: RunningApp): Promise<void> {
 
   // Closed by its ✕ at the first start, the assistant leaves a welcome page.
   await a.browser.$('.create-classroom-dialog').waitForDisplayed({ timeout: 60000 });
-  await a.browser.$('.create-classroom-dialog .dialog-close').click();
-  await a.browser.$('.create-classroom-dialog').waitForDisplayed({ reverse: true });
+  // A click lost while the dialog still slides in would leave it open for good.
+  await clickUntil(a, '.create-classroom-dialog .dialog-close', async () => !(await a.browser.$('.create-classroom-dialog').isDisplayed()), 'the assistant closed');
   await waitFor(
     async () => (await textOf(a, '.welcome-text')) === 'Bienvenue dans Tamarel : commencez par créer votre classe.',
     'the welcome page',

@@ -126,8 +126,7 @@ it('keeps an October photo through a group validation of the class, undoes it by
   await click(a, `//div[contains(@class,'q-tree__node-header')][.//span[normalize-space(.)='Parler']]`);
   await shown(a, '.picture-loader-image');
   const picture = async () => JSON.parse((await stored())['Léa']!).picture as string;
-  await click(a, '.picture-loader-delete');
-  await waitFor(async () => (await picture()) === '', 'the photo removed from the result');
+  await clickUntil(a, '.picture-loader-delete', async () => (await picture()) === '', 'the photo removed from the result');
   await waitFor(() => notified(a, 'Photo retirée'), 'the notification');
   await click(a, `${notification('Photo retirée')}//button[contains(@class,'undo-action')]`);
   await waitFor(async () => (await picture()) === PHOTO, 'the photo back in the result');

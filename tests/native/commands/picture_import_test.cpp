@@ -254,8 +254,9 @@ TEST_F(PictureImportTest, RefusesPictureBombsAsTooLarge) {
         write_bytes(src, bytes);
         Outcome outcome = import(src, folder / "out.jpg");
         EXPECT_FALSE(outcome.ok());
-        if (!outcome.ok())
+        if (!outcome.ok()) {
             EXPECT_EQ(outcome.error(), "Cette image est trop grande pour être importée.");
+        }
         fs::remove(folder / "out.jpg");
         EXPECT_EQ(written({"bomb.png", "bomb.jpg"}), std::vector<std::string>{});
         EXPECT_EQ(folder_entries(tmp.path()), std::vector<std::string>{});
@@ -277,8 +278,9 @@ TEST(PictureDecoders, RefusePictureBombsWithoutTheirHeadersCheckedFirst) {
         auto decoded = decode_picture(format, file, [](Size) { return Size{8, 8}; });
         std::fclose(file);
         EXPECT_FALSE(decoded.ok());
-        if (!decoded.ok())
+        if (!decoded.ok()) {
             EXPECT_EQ(decoded.error(), "Cette image est trop grande pour être importée.");
+        }
     }
 }
 
