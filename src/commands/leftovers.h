@@ -20,8 +20,9 @@ timespec process_start_time();
 // `data-….sqlite.tmp-…` in backups/ and `.….tmp-…` beside the settings).
 bool is_own_temporary(const std::string& name);
 
-// The same for the system's temporary folder, which others share: only
-// `tamarel-…` and the fixed `tamarel_tmp.…` name of earlier versions.
+// The same for the system's temporary folder, which others share: only the
+// backup check's `tamarel-verification-…` and the fixed `tamarel_tmp.…` name
+// of earlier versions.
 bool is_own_system_temporary(const std::string& name);
 
 struct TidyArgs {

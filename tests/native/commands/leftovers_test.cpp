@@ -63,6 +63,7 @@ TEST(Leftovers, RemovesOnlyTheProgramsOwnTemporariesOlderThanTheStart) {
         {data.path() / "pictures" / "5f0c1b8e-0000-4000-8000-000000000000.jpg", earlier, false},
         {data.path() / "backups" / "data-2026-12-01.sqlite", earlier, false},
         {system_tmp.path() / "other-program.tmp-1", earlier, false},
+        {system_tmp.path() / "tamarel-test-AbC123", earlier, false},
         {system_tmp.path() / ".tamarel-not-in-the-shared-folder", earlier, false},
     };
     for (const Case& c : cases) touch(c.path, c.when);
