@@ -31,23 +31,12 @@ std::string unknown_format_text(const std::string& path) {
            " » n'est pas reconnue comme un format d'image";
 }
 
-// Opens the chosen file when it is a regular file the import may read. A
-// FIFO would block the reader for ever and a device such as /dev/zero would
-// never end; without O_NONBLOCK, opening a FIFO waits before the type can
-// even be checked.
+// The chosen file, when it is a regular file within the import's bound; past
+// it, the teacher reads the picture's own message.
 Result<FileHandle> open_source(const std::string& path) {
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0) return Result<FileHandle>::failure(system_error_text(errno));
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0)
-        return Result<FileHandle>::failure(system_error_text(errno));
-    if (S_ISDIR(info.st_mode)) return Result<FileHandle>::failure(system_error_text(EISDIR));
-    if (!S_ISREG(info.st_mode))
-        return Result<FileHandle>::failure("Ce chemin ne désigne pas un fichier ordinaire.");
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxPictureBytes)
+    auto file = open_regular_file(path, kMaxPictureBytes);
+    if (!file.ok() && file.error() == too_large_text(kMaxPictureBytes))
         return Result<FileHandle>::failure(kPictureTooLargeText);
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
     return file;
 }
 

@@ -40,7 +40,7 @@ Result<FileHandle> open_regular_file(const std::string& path, std::uint64_t max_
         return Result<FileHandle>::failure(system_error_text(errno));
     if (S_ISDIR(info.st_mode)) return Result<FileHandle>::failure(system_error_text(EISDIR));
     if (!S_ISREG(info.st_mode))
-        return Result<FileHandle>::failure("Ce chemin ne désigne pas un fichier ordinaire");
+        return Result<FileHandle>::failure("Ce chemin ne désigne pas un fichier ordinaire.");
     if (static_cast<std::uint64_t>(info.st_size) > max_bytes)
         return Result<FileHandle>::failure(too_large_text(max_bytes));
     int flags = ::fcntl(file.get(), F_GETFL);

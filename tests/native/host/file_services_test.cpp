@@ -105,9 +105,10 @@ TEST_F(FileServices, ReadsOnlyRegularFilesOfBoundedSize) {
     };
     const Case cases[] = {
         {fifo, "Impossible de lire le fichier " + fifo.string() +
-                   " : Ce chemin ne désigne pas un fichier ordinaire"},
+                   " : Ce chemin ne désigne pas un fichier ordinaire."},
         {"/dev/zero",
-         "Impossible de lire le fichier /dev/zero : Ce chemin ne désigne pas un fichier ordinaire"},
+         "Impossible de lire le fichier /dev/zero : Ce chemin ne désigne pas un fichier "
+         "ordinaire."},
         {huge, "Impossible de lire le fichier " + huge.string() +
                    " : Le fichier dépasse la taille permise (67108864 octets)"},
     };
