@@ -147,9 +147,18 @@ export interface CoverFacts {
 
 export const BOOKLET_TITLE = 'Carnet de suivi des apprentissages';
 
-/** "2023 / 2024" for a school year starting in 2023. */
+/** "2023-2024" for a school year starting in 2023. */
 export function schoolYearLine(startYear: number): string {
-  return `${startYear} / ${startYear + 1}`;
+  return `${startYear}-${startYear + 1}`;
+}
+
+// Settings written by earlier versions hold the year's label misspelt; the
+// stored record is left alone and only its display is mended.
+const MENDED_COVER_LABELS: Record<string, string> = { Annéee: 'Année' };
+
+/** The name the cover panel shows for an item. */
+export function coverItemLabel(item: CoverItem): string {
+  return MENDED_COVER_LABELS[item.label] ?? item.label;
 }
 
 /** The cover's lines, in the items' order: hidden items, unknown items and an unset school picture draw nothing. */

@@ -139,10 +139,10 @@ it('prints a booklet of 60 pictures in every model without cutting a picture acr
   await openPrintWindow(a);
 
   for (const [label, selector] of [
-    ['Liste chronologique', '.list-by-domain'],
+    ['Liste par domaine', '.list-by-domain'],
     ['Tableau par domaine', '.array-by-domain'],
     ['Tableau chronologique', '.array-by-date'],
-    ['Tuiles chronologique', '.tiles-by-date'],
+    ['Tuiles chronologiques', '.tiles-by-date'],
   ]) {
     await choose(a, '.select-print-model', label);
     await shown(a, selector);

@@ -35,7 +35,7 @@ export function defaultCoverItems(): CoverItem[] {
     { item: 'school_picture', label: 'Photo', show: true },
     { item: 'classroom', label: 'Classe', show: true },
     { item: 'student', label: 'Élève', show: true },
-    { item: 'year', label: 'Annéee', show: true },
+    { item: 'year', label: 'Année', show: true },
   ];
 }
 

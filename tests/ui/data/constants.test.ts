@@ -31,7 +31,7 @@ describe('settings', () => {
         '"teacherName":"","signatureGrayFilter":false,"coverDecoration":"frame","coverItems":[' +
         '{"item":"title","label":"Titre","show":true},{"item":"school","label":"École","show":true},' +
         '{"item":"school_picture","label":"Photo","show":true},{"item":"classroom","label":"Classe","show":true},' +
-        '{"item":"student","label":"Élève","show":true},{"item":"year","label":"Annéee","show":true}],' +
+        '{"item":"student","label":"Élève","show":true},{"item":"year","label":"Année","show":true}],' +
         '"password":"","help":{}}',
     );
   });

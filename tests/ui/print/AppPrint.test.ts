@@ -49,13 +49,13 @@ test('asks for the data once listening, shows only the controls with the default
   expect(host.events.emitted.map((e) => e.event)).toEqual(['get-print-data']);
   expect(wrapper.find('#content').exists()).toBe(false);
   expect((wrapper.find('#show-cover-sheet').element as HTMLInputElement).checked).toBe(true);
-  expect(wrapper.find('.select-print-model').text()).toContain('Liste chronologique');
+  expect(wrapper.find('.select-print-model').text()).toContain('Liste par domaine');
 
   host.events.send('print-data', booklet());
   await flushPromises();
   expect(wrapper.find('#cover-sheet').text()).toContain('Carnet de suivi des apprentissages');
   expect(wrapper.find('#cover-sheet').classes()).toEqual(expect.arrayContaining(['full-page', 'frame']));
-  expect(wrapper.find('#cover-sheet').text()).toContain('2023 / 2024');
+  expect(wrapper.find('#cover-sheet').text()).toContain('2023-2024');
   expect(wrapper.findAll('#legend-table tr').map((r) => r.text())).toEqual(['Langage', 'Agir']);
   expect(wrapper.find('.list-by-domain').text()).toContain('Parler fort');
   // The teacher's text keeps its formatting; its handler is left to the page's policy, never run here.

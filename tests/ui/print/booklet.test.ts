@@ -2,6 +2,7 @@ import { describe, expect, test } from 'vitest';
 import type { CoverItem, SkillNode } from '@ui/data/printContract';
 import {
   arrayByDomain,
+  coverItemLabel,
   coverLines,
   endAllowed,
   listByDomain,
@@ -159,10 +160,10 @@ describe('the cover', () => {
   const facts = { schoolName: 'École des Lilas', schoolPicture: '', classroomName: 'MS B', studentName: 'Léa', startYear: 2023 };
   const items = (...shown: [string, boolean][]): CoverItem[] => shown.map(([item, show]) => ({ item, label: item, show }));
 
-  test('lines in the items order, the year as "2023 / 2024", no line for an unset school picture or an unknown item', () => {
+  test('lines in the items order, the year as "2023-2024", no line for an unset school picture or an unknown item', () => {
     const lines = coverLines(items(['year', true], ['school_picture', true], ['student', true], ['logo', true], ['title', true], ['school', true], ['classroom', true]), facts);
     expect(lines).toEqual([
-      { item: 'year', level: 3, text: '2023 / 2024' },
+      { item: 'year', level: 3, text: '2023-2024' },
       { item: 'student', level: 2, text: 'Léa' },
       { item: 'title', level: 1, text: 'Carnet de suivi des apprentissages' },
       { item: 'school', level: 2, text: 'École des Lilas' },
@@ -176,6 +177,14 @@ describe('the cover', () => {
       { item: 'title', level: 1, text: 'Carnet de suivi des apprentissages' },
       { item: 'school_picture', level: 2, picture: 'pictures/s.png' },
     ]);
+  });
+
+  test.each([
+    { stored: 'Annéee', shown: 'Année' },
+    { stored: 'Année', shown: 'Année' },
+    { stored: 'Classe', shown: 'Classe' },
+  ])('the stored label "$stored" is shown as "$shown"', ({ stored, shown }) => {
+    expect(coverItemLabel({ item: 'year', label: stored, show: true })).toBe(shown);
   });
 
   test('moving an item swaps it with its neighbour; a hidden item moved first stays hidden; moves off the ends change nothing', () => {
