@@ -53,7 +53,7 @@ it('shows the pupil booklet, keeps its choices in settings.json, refreshes for a
     'École des Lilas',
     'Grande section B',
     'Léa Martin',
-    '2025 / 2026',
+    '2025-2026',
   ]);
   await shot(a, 'print-window.png');
 
@@ -79,7 +79,7 @@ it('shows the pupil booklet, keeps its choices in settings.json, refreshes for a
   await shot(a, 'print-cover-panel.png');
   await click(a, '.cover-panel-done');
   await waitFor(async () => !(await a.browser.$('.cover-panel').isExisting()), 'the cover panel closed');
-  expect(await texts(a, '#cover-sheet-content .cover-line')).toEqual(['École des Lilas', 'Carnet de suivi des apprentissages', 'Grande section B', 'Léa Martin', '2025 / 2026']);
+  expect(await texts(a, '#cover-sheet-content .cover-line')).toEqual(['École des Lilas', 'Carnet de suivi des apprentissages', 'Grande section B', 'Léa Martin', '2025-2026']);
   await shown(a, '#cover-sheet.pict img.cover-background');
 
   // The PDF: A4 pages, the cover alone on the first, the assessment page last.
@@ -90,7 +90,7 @@ it('shows the pupil booklet, keeps its choices in settings.json, refreshes for a
   const first = flat(pageText(pdf, 1));
   expect(execFileSync('pdfimages', ['-list', '-f', '1', '-l', '1', pdf], { encoding: 'utf8' })).toMatch(/ image /);
   expect(first).toContain('Carnet de suivi des apprentissages');
-  expect(first).toContain('2025 / 2026');
+  expect(first).toContain('2025-2026');
   expect(first).not.toContain('Légende des domaines');
   const all = flat(execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }));
   for (const text of ['Légende des domaines', 'Bilan', ...SIGNATURE_TEXTS, 'Très belle année.']) expect(all).toContain(text);
