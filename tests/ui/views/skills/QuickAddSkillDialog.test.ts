@@ -139,7 +139,7 @@ describe('pupil mode', () => {
     await flushPromises();
     await choose('.result-month', 'Avril');
     click('.quick-add');
-    await until(() => expect(view.notifications()).toContainEqual({ message: "La compétence a été ajoutée à toute l'élève", color: 'secondary' }));
+    await until(() => expect(view.notifications()).toContainEqual({ message: "La compétence a été ajoutée à l'élève « Léa ».", color: 'secondary' }));
     expect(heard).toEqual([BusEvent.StudentSkillAdded]);
     const rows = await data('Chanter');
     expect(rows.map((r) => r.student)).toEqual([lea]);
