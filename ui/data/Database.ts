@@ -8,6 +8,7 @@
 import { join } from '../host/path';
 import { AppError } from './AppError';
 import { DATABASE_FILE, defaultSkillResult } from './constants';
+import { sortByName } from './frenchOrder';
 import { newId } from './ids';
 import {
   CREATE_CLASSROOM_SKILL_TABLE,
@@ -476,9 +477,9 @@ export class Database {
 
   // ---- Pupils -----------------------------------------------------------
 
-  /** The classroom's pupils by name (byte order), each with its count of validated skills. */
-  getStudents(classroomId: string | null): Promise<StudentListItem[]> {
-    return this.select<StudentListItem>(GET_STUDENTS, [classroomId]);
+  /** The classroom's pupils in French order of their names, each with its count of validated skills. */
+  async getStudents(classroomId: string | null): Promise<StudentListItem[]> {
+    return sortByName(await this.select<StudentListItem>(GET_STUDENTS, [classroomId]));
   }
 
   async getStudent(id: string): Promise<StudentRow> {

@@ -78,7 +78,7 @@ describe('creating pupils', () => {
 });
 
 describe('the pupil list', () => {
-  test('is ordered by name byte order and counts validated skills', async () => {
+  test('is in French order (case and accents aside) and counts validated skills', async () => {
     const classroom = await fx.database.createClassroom('Moyens', 2024, gridModel(2, 1, 2));
     const other = await fx.database.createClassroom('Autre', 2024, gridModel(1, 1, 1));
     const elise = await fx.database.createStudent(classroom, 'Élise');
@@ -93,9 +93,9 @@ describe('the pupil list', () => {
     await fx.database.updateStudentSkillOptions(zoe, skills[0].id, { skillId: skills[0].id, ...validated('Mars') });
 
     expect(await fx.database.getStudents(classroom)).toEqual([
-      { id: zoe, name: 'Zoé', valid: 1 },
       { id: adam, name: 'adam', valid: 3 },
       { id: elise, name: 'Élise', valid: 0 },
+      { id: zoe, name: 'Zoé', valid: 1 },
     ]);
     expect(await fx.database.getStudents(null)).toEqual([]);
   });

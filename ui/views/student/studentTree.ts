@@ -3,6 +3,7 @@
 // shared by every pupil's copy of a classroom entry, so a selection or an
 // open node carries over from one pupil to the next).
 import type { SkillNode } from '../../data/types';
+import { foldForSearch } from '../../data/frenchOrder';
 import { SKILL_DEPTH } from '../classroom/skillsTree';
 
 /** A node of the pupil's tree; domains and main skills carry their counters once loaded. */
@@ -39,9 +40,9 @@ export function showsGauge(node: StudentNode, showProgression: boolean): boolean
   return showProgression && node.depth < SKILL_DEPTH && (node.validated ?? 0) > 0;
 }
 
-/** Letter case is ignored; accents are not (an "e" does not find "é"). */
+/** Letter case and accents are ignored: "denombrer" finds "Dénombrer". */
 export function titleMatches(title: string, filter: string): boolean {
-  return title.toLocaleLowerCase().includes(filter.toLocaleLowerCase());
+  return foldForSearch(title).includes(foldForSearch(filter));
 }
 
 /**

@@ -105,9 +105,9 @@ describe('filter', () => {
       titles: ['Langage oral', '  Comprendre', '    Écouter une histoire'],
     },
     {
-      name: 'accents count: "ecrire" finds only the unaccented title',
+      name: 'accents are ignored: "ecrire" finds "Décrire" and "ecrire son prénom" (the domain "Écrire" keeps only its match)',
       filter: 'ecrire',
-      titles: ['Écrire', '  Graphisme', '    ecrire son prénom'],
+      titles: ['Langage oral', '  Comprendre', '    Décrire', 'Écrire', '  Graphisme', '    ecrire son prénom'],
     },
     {
       name: 'a matching main skill is shown without its unmatched skills',
@@ -120,9 +120,9 @@ describe('filter', () => {
       titles: ['Écrire', '  Vide'],
     },
     {
-      name: 'matches in two domains keep both; "de" does not find "Décrire"',
+      name: 'matches in two domains keep both; "de" finds "Décrire" as well as "Demander"',
       filter: 'de',
-      titles: ['Langage oral', '  Échanger', '    Demander', 'Écrire', '  Graphisme', '    Tracer des ronds', '  Vide'],
+      titles: ['Langage oral', '  Comprendre', '    Décrire', '  Échanger', '    Demander', 'Écrire', '  Graphisme', '    Tracer des ronds', '  Vide'],
     },
     { name: 'nothing matches', filter: 'zèbre', titles: [] },
   ])('$name', ({ filter, titles }) => {
