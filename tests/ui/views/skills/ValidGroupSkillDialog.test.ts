@@ -7,6 +7,7 @@ import { Notify } from 'quasar';
 import { describe, expect, test, vi } from 'vitest';
 import { BusEvent, useEventBus } from '@ui/state/bus';
 import ValidGroupSkillDialog from '@ui/views/skills/ValidGroupSkillDialog.vue';
+import { presetGroupValidation } from '@ui/views/skills/skillDialogs';
 import { SMALL_MODEL } from '../../../fixtures/smallModel';
 import { click, useViewsFixture, type, until, withText, type MountedView } from '../../support/viewsFixture';
 
@@ -230,5 +231,33 @@ describe('group validation', () => {
     } finally {
       await fx().database.getConnector().execute('DROP TRIGGER refuse_lea');
     }
+  });
+});
+
+describe('opened with a preset', () => {
+  test('the skill and month are chosen and exactly the preset pupils ticked; only they are validated; the next opening is plain', async () => {
+    const c = await classroom();
+    await fx().database.updateStudentSkillOptions(c.pupils.Léa, c.parler, { comment: '', obtainingMonth: 'Octobre', valid: true, picture: '' });
+    const view = await fx().mount(ValidGroupSkillDialog);
+    await view.store.changeClassroom(c.id);
+    // Given out of class order: the chooser shows them in it.
+    presetGroupValidation({ skillId: c.parler, students: [c.pupils.Noé, c.pupils.Inès], month: 'Mars' });
+    useEventBus().emit(BusEvent.ValidGroupSkill);
+    await until(() => expect(document.querySelector('.group-skill')?.textContent).toContain('Parler'));
+    await until(() => expect(document.querySelector('.already-count')?.textContent).toBe('1 élève a déjà cette compétence validée'));
+    expect(ticked()).toEqual(['Inès', 'Noé']);
+    expect(countLabel()).toBe('2 élèves sélectionnés');
+    expect(document.querySelector('.group-domain')?.textContent).toContain('Langage');
+
+    click('.group-valid');
+    await until(() => expect(view.notifications()).toContainEqual({ message: 'La compétence a été validée pour 2 élèves.', color: 'secondary' }));
+    const stored = await results(c);
+    for (const name of ['Inès', 'Noé']) expect(stored[name], name).toMatchObject({ valid: true, obtainingMonth: 'Mars' });
+    for (const name of ['Adam', 'Zoé']) expect(stored[name], name).toMatchObject({ valid: false });
+    expect(stored.Léa).toMatchObject({ valid: true, obtainingMonth: 'Octobre' });
+
+    useEventBus().emit(BusEvent.ValidGroupSkill);
+    await until(() => expect(countLabel()).toBe('5 élèves sélectionnés'));
+    expect(document.querySelector('.group-main-skill')).toBeNull();
   });
 });
