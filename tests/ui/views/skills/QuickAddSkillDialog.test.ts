@@ -4,6 +4,7 @@
 import { flushPromises } from '@vue/test-utils';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { BusEvent, useEventBus } from '@ui/state/bus';
+import { currentSchoolMonth, forgetMonth } from '@ui/state/resultMonth';
 import QuickAddSkillDialog from '@ui/views/skills/QuickAddSkillDialog.vue';
 import { SMALL_MODEL } from '../../../fixtures/smallModel';
 import { click, useViewsFixture, pageText, type, until, withText, type MountedView } from '../../support/viewsFixture';
@@ -43,6 +44,8 @@ async function open(c: Classroom, studentId?: string): Promise<{ view: MountedVi
 }
 const listening: (() => void)[] = [];
 afterEach(() => listening.splice(0).forEach((off) => off()));
+// Each test is a new session: no month chosen yet.
+afterEach(forgetMonth);
 
 /** Opens the drop-down list of `selector` and picks the option that reads `label`. */
 async function choose(selector: string, label: string) {
@@ -76,7 +79,9 @@ describe('classroom mode', () => {
     type('.quick-skill-name', 'Chanter');
     click('.quick-valid-now');
     await flushPromises();
-    expect(addButton()?.hasAttribute('disabled')).toBe(true);
+    // The running school month is offered, so "Ajouter" is never held back.
+    expect(document.querySelector('.result-month')?.textContent).toContain(currentSchoolMonth());
+    expect(addButton()?.hasAttribute('disabled')).toBe(false);
     await choose('.result-month', 'Mars');
     type('.result-comment', 'Chorale de Noël');
     await flushPromises();
