@@ -58,14 +58,10 @@ describe('the built-in models', () => {
     }
   });
 
-  test('the full models share their main skills but for the ampersand of "Grande section"', () => {
+  test('the full models share their main skills', () => {
     const petite = mainSkillTitles('Petite section');
     expect(mainSkillTitles('Moyenne section')).toEqual(petite);
-    const grande = mainSkillTitles('Grande section');
-    expect(grande[0][5]).toBe("L'écrit : Découvrir le principe alphabétique&");
-    expect(petite[0][5]).toBe("L'écrit : Découvrir le principe alphabétique");
-    grande[0][5] = petite[0][5];
-    expect(grande).toEqual(petite);
+    expect(mainSkillTitles('Grande section')).toEqual(petite);
   });
 
   test('the empty models hold the same main skills and no skill', () => {
@@ -75,12 +71,15 @@ describe('the built-in models', () => {
     expect(empty.skills.flatMap((d) => d.skills ?? []).flatMap((m) => m.skills ?? [])).toEqual([]);
   });
 
-  // Texts whose oddities are part of the data: double final space, both
-  // apostrophe kinds, French quotes, misspellings, missing spaces.
+  // What the scan below cannot judge: each year counts within its own range,
+  // and quotations keep their French quotes.
   test.each([
-    ['Moyenne section', 4, 4, 1, "Je nomme les différentes parties d'une plante.  "],
-    ['Moyenne section', 2, 0, 0, 'Je représente quelque chose d’identifiable.'],
-    ['Moyenne section', 2, 0, 1, 'Je dessine à l’aide d’un modèle.'],
+    ['Petite section', 3, 0, 3, "Je connais la suite des nombres jusqu'à 5."],
+    ['Petite section', 3, 0, 4, "Je dénombre des quantités jusqu'à 3."],
+    ['Moyenne section', 3, 0, 0, "Je connais la suite des nombres jusqu'à 10."],
+    ['Moyenne section', 3, 0, 1, "Je dénombre des quantités jusqu'à 5."],
+    ['Grande section', 3, 0, 0, "Je connais la suite des nombres jusqu'à 30."],
+    ['Grande section', 3, 0, 1, "Je dénombre des quantités jusqu'à 10."],
     [
       'Petite section',
       3,
@@ -88,18 +87,76 @@ describe('the built-in models', () => {
       0,
       "J'estime des quantités en utilisant les termes « beaucoup », « pas beaucoup », « pas du tout ».",
     ],
-    ['Petite section', 3, 0, 8, "J'ai réussi à construire un 1 avec des colombins en pâte a modeler"],
-    ['Petite section', 3, 0, 12, "J'ai réussi à prendre suelement un marron à la fois dans le panier"],
-    ['Petite section', 4, 1, 8, 'Je repère différentes positions :derrière, devant, à côté, dedans...'],
-    ['Moyenne section', 3, 1, 15, 'J associe des formes géométriques identiques'],
-    ['Grande section', 3, 0, 8, "Je comprends et verbalise le rang d'un élèment : le premier, le deuxième..."],
-    ['Grande section', 4, 6, 1, 'Je réprésente une construction par le dessin.'],
-    ['Grande section', 0, 8, null, "L'écrit : Commencer à produire des écrits et en découvrir le fonctionnement."],
-    ['Grande section (vide)', 0, 6, null, "L'oral : Eveiller à la diversité linguistique"],
-    ['Petite section (vide)', 0, 7, null, "L'écrit : Ecouter et comprendre l'écrit"],
+    ['Petite section', 3, 1, 6, 'Je sais utiliser le vocabulaire « petit/grand » pour comparer deux objets.'],
   ] as const)('%s [%i, %i, %s] is written exactly', (name, d, m, s, expected) => {
     const main = models[name].skills[d].skills![m];
     expect(s === null ? main.title : main.skills![s].title).toBe(expected);
+  });
+});
+
+interface TitleAt {
+  model: ModelName;
+  title: string;
+  /** Domains and main skills are headings; skills are the sentences a pupil achieves. */
+  heading: boolean;
+}
+
+function everyTitle(): TitleAt[] {
+  return NAMES.flatMap((model) =>
+    models[model].skills.flatMap((domain) => [
+      { model, title: domain.title, heading: true },
+      ...(domain.skills ?? []).flatMap((main) => [
+        { model, title: main.title, heading: true },
+        ...(main.skills ?? []).map((skill) => ({ model, title: skill.title, heading: false })),
+      ]),
+    ]),
+  );
+}
+
+// Forms a proof-reader has already struck out of these texts once; they must
+// not come back with a later edit.
+const MISSPELLINGS = [
+  /élèment/,
+  /réprésente/,
+  /suelement/,
+  /à coté/,
+  /\bpate\b/,
+  /\bpieces\b/,
+  /categoriser/,
+  /\boeuvre/,
+  /\bboite\b/,
+  /\bE(?:veil|couter|crire)/,
+  /\ba (?:modeler|assembler)\b/,
+  /^J /,
+  /quantité de marron\b/,
+  /contraintes variées/,
+];
+
+/** Each row names a fault a parent would see in a printed booklet. */
+const TYPING_FAULTS: [string, (entry: TitleAt) => boolean][] = [
+  ['a stray symbol', ({ title }) => /[^\p{L}\p{N} .,:;?!'’()«»/-]/u.test(title)],
+  ['a doubled space', ({ title }) => title.includes('  ')],
+  ['a leading or trailing space', ({ title }) => title !== title.trim()],
+  ['a "..." or "…" placeholder', ({ title }) => /\.\.|…/.test(title)],
+  ['a ":" ";" "?" or "!" without a space on each side', ({ title }) => /[^ ][:;?!]|[:;?!](?! |$)/.test(title)],
+  ['a curly apostrophe (the models write \')', ({ title }) => title.includes('’')],
+  ['an apostrophe used as a quotation mark (the models quote with « »)', ({ title }) => /(?<!\p{L})'|'(?!\p{L})/u.test(title)],
+  ['a misspelt word', ({ title }) => MISSPELLINGS.some((wrong) => wrong.test(title))],
+  ['a skill (a sentence) not ending with "."', ({ title, heading }) => !heading && !title.endsWith('.')],
+  ['a domain or main skill (a heading) ending with "."', ({ title, heading }) => heading && title.endsWith('.')],
+];
+
+describe('the texts of the built-in models', () => {
+  test('are all walked', () => {
+    // 6 + 39 + 122, 6 + 39 + 90, 6 + 39 + 137, then three times 5 + 38.
+    expect(everyTitle()).toHaveLength(167 + 135 + 182 + 3 * 43);
+  });
+
+  test.each(TYPING_FAULTS)('hold no title with %s', (_fault, faulty) => {
+    const offending = everyTitle()
+      .filter(faulty)
+      .map(({ model, title }) => `${model}: ${JSON.stringify(title)}`);
+    expect(offending).toEqual([]);
   });
 });
 
