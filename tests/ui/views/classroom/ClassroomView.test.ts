@@ -37,25 +37,56 @@ describe('the page', () => {
     await until(() => expect(emittedErrors()).toContain("La classe avec l'identifiant inconnue n'existe pas."));
   });
 
-  test('the group skill buttons come with the first pupil', async () => {
+  // Every button of the page in document order, with whether it can be pressed.
+  const buttons = () =>
+    [...document.querySelectorAll<HTMLButtonElement>('.classroom-page button.q-btn')].map((b) => ({
+      label: b.querySelector('.block')?.textContent?.trim() ?? b.getAttribute('aria-label'),
+      disabled: b.disabled,
+    }));
+  const BANNER = 'Ajoutez vos élèves un par un ou en liste.';
+
+  test('the first pupil moves no button: those that need pupils wait disabled, with the reason, and the banner below goes', async () => {
     const id = await fx().database.createClassroom('Les Grands', 2026, SMALL_MODEL);
     const view = await openPage(id);
     await until(() => expect(document.querySelector('.classroom-name')?.textContent).toBe('Les Grands'));
-    expect(shownTexts('.student-actions .q-btn')).toEqual(['person_add_altAjouter un élève', "group_addAjouter une liste d'élève"]);
-    expect(document.querySelector('.add-quick-skill')).toBeNull();
-    expect(document.querySelector('.valid-group-skill')).toBeNull();
-    expect(shownTexts('.q-page .q-btn-group:not(.student-actions) .q-btn').slice(-2)).toEqual([
-      'archiveArchiver la classe',
-      'deleteSupprimer la classe',
+    const before = buttons();
+    const waiting = ['Ajouter une compétence rapide', 'Valider une compétence de groupe'];
+    expect(before.filter((b) => b.disabled).map((b) => b.label)).toEqual(waiting);
+    expect(before.map((b) => b.label).slice(0, 5)).toEqual([
+      'Renommer la classe',
+      ...waiting,
+      'Ajouter un élève',
+      "Ajouter une liste d'élèves",
     ]);
+    // A disabled button takes no pointer: its wrapper says why.
+    const wrapper = document.querySelector('.add-quick-skill')!.parentElement!;
+    wrapper.dispatchEvent(new PointerEvent('pointerenter'));
+    await until(() => expect(document.querySelector('.q-tooltip')?.textContent).toBe("Ajoutez d'abord un élève."));
+    wrapper.dispatchEvent(new PointerEvent('pointerleave'));
+
+    const banner = document.querySelector('.help-banner');
+    expect(banner?.textContent).toContain(BANNER);
+    // Below every everyday button, so that its leaving moves none of them.
+    for (const b of document.querySelectorAll('.skill-actions .q-btn, .student-actions .q-btn')) {
+      expect(b.compareDocumentPosition(banner!) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    }
 
     await fx().database.createStudent(id, 'Léa');
     await view.store.updateStudents();
     await flushPromises();
-    expect(shownTexts('.skill-actions .q-btn')).toEqual([
-      'boltAjouter une compétence rapide',
-      'diversity_3Valider une compétence de groupe',
-    ]);
+    expect(buttons()).toEqual(before.map((b) => ({ ...b, disabled: false })));
+    expect(pageText()).not.toContain(BANNER);
+  });
+
+  test('the deletion stands alone at the end of the page, after the everyday buttons and the archiving', async () => {
+    const id = await fx().database.createClassroom('Les Grands', 2026, SMALL_MODEL);
+    await openPage(id);
+    await until(() => expect(document.querySelector('.delete-classroom')).not.toBeNull());
+    const labels = buttons().map((b) => b.label);
+    expect(labels.slice(-2)).toEqual(['Archiver la classe', 'Supprimer la classe']);
+    const zone = document.querySelector('.danger-zone')!;
+    expect([...zone.querySelectorAll('.q-btn')].map((b) => b.textContent?.trim())).toEqual(['deleteSupprimer la classe']);
+    expect(document.querySelector('.archive-classroom')!.closest('.danger-zone')).toBeNull();
   });
 });
 
@@ -150,12 +181,6 @@ describe('pupils', () => {
 });
 
 describe('archiving and deleting', () => {
-  const confirm = async (button: string) => {
-    click(button);
-    await until(() => expect(document.querySelector('.confirm-valid')).not.toBeNull());
-    click('.confirm-valid');
-  };
-
   test('archiving goes on to the next active classroom, replacing the address', async () => {
     const first = await fx().database.createClassroom('Petits', 2026, SMALL_MODEL);
     const second = await fx().database.createClassroom('Moyens', 2026, SMALL_MODEL);
@@ -175,20 +200,28 @@ describe('archiving and deleting', () => {
     await until(() => expect(view.store.classrooms.map((c) => c.name)).toEqual(['Moyens']));
   });
 
-  test('deleting the last classroom removes it with its pupils and asks for a new classroom', async () => {
+  test('deleting the last classroom removes it with its pupils, shows the welcome page and asks for a new classroom', async () => {
     const id = await fx().database.createClassroom('Petits', 2026, SMALL_MODEL);
     await fx().database.createStudent(id, 'Léa');
     const asked: string[] = [];
     useEventBus().on(BusEvent.CreateClassroom, () => asked.push('create-classroom'));
     const view = await openPage(id);
+    await until(() => expect(view.store.students.map((s) => s.name)).toEqual(['Léa']));
     await until(() => expect(document.querySelector('.delete-classroom')).not.toBeNull());
-    await confirm('.delete-classroom');
+    click('.delete-classroom');
+    await until(() => expect(document.querySelector('.confirm-content')?.textContent).toBe('Supprimer la classe « Petits » ?'));
+    click('.confirm-valid');
     await until(() => expect(asked).toEqual(['create-classroom']));
     for (const table of ['classroom', 'classroom_skill', 'student', 'student_skill']) {
       expect(await fx().sql(`SELECT * FROM ${table}`), table).toEqual([]);
     }
-    // The page behind the creation dialog stays as it was.
-    expect(view.router.currentRoute.value.path).toBe('/' + id);
+    // Under the assistant, the page a teacher who closes it can start again from.
+    expect(view.router.currentRoute.value.path).toBe('/');
+    await until(() => expect(document.querySelector('.welcome-text')?.textContent).toBe('Bienvenue dans Tamarel : commencez par créer votre classe.'));
+    expect(document.querySelector('.classroom-title')).toBeNull();
+    // The side menu no longer offers the pupils of the classroom gone.
+    expect(view.store.students).toEqual([]);
+    expect(view.store.currentClassroom).toBeNull();
     useEventBus().off(BusEvent.CreateClassroom);
   });
 });

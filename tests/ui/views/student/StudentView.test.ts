@@ -114,8 +114,11 @@ describe('reading the pupil', () => {
       'boltAjouter une compétence rapide',
       'printImprimer',
       "query_statsStatistiques de l'élève",
-      'deleteSupprimer',
     ]);
+    // The deletion stands apart, last on the page, alone in its zone.
+    const all = [...document.querySelectorAll('.student-page button.q-btn')];
+    expect(all.at(-1)?.classList.contains('delete-student')).toBe(true);
+    expect(texts('.danger-zone .q-btn')).toEqual(["deleteSupprimer l'élève"]);
     expect(texts('.domain-node')).toEqual(['Langage', 'Agir']);
     await expand('Langage', 'Oral');
     expect(gauges()).toEqual([
@@ -259,15 +262,15 @@ describe('the tree', () => {
 
     type('.tree-filter', 'zèbre');
     await flushPromises();
-    expect(pageText()).toContain('Aucun nœud trouvé');
+    expect(pageText()).toContain('Aucune compétence trouvée');
     expect(document.querySelector('.student-tree')).toBeNull();
 
-    type('.tree-filter', 'ecou');
-    await flushPromises();
-    expect(pageText()).toContain('Aucun nœud trouvé');
-    type('.tree-filter', 'ÉCOU');
-    await flushPromises();
-    expect(texts('.domain-node, .main-skill-node, .skill-node')).toEqual(['Langage', 'Oral', 'Écouter']);
+    // Blind to accents and case alike.
+    for (const filter of ['ecou', 'ÉCOU']) {
+      type('.tree-filter', filter);
+      await flushPromises();
+      expect(texts('.domain-node, .main-skill-node, .skill-node'), filter).toEqual(['Langage', 'Oral', 'Écouter']);
+    }
     // Every domain and main skill of the tree is open, those hidden by the filter too.
     type('.tree-filter', '');
     await flushPromises();
