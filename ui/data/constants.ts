@@ -25,7 +25,7 @@ export const PRINT_MODELS = ['list-by-domain', 'array-by-domain', 'array-by-date
 export const COVER_DECORATIONS = ['none', 'frame', 'pict_classroom', 'pict_pencils', 'pict_papers'] as const;
 
 /** Ids of the help banners that the user can hide. */
-export const HELP_BANNERS = ['createClassroom', 'createClassroomModel', 'quickAddSkillGroup', 'quickAddSkillStudent'] as const;
+export const HELP_BANNERS = ['createClassroom', 'createClassroomModel', 'quickAddSkillGroup', 'quickAddSkillStudent', 'addStudents'] as const;
 
 /** The cover sheet's lines in printing order, all shown. */
 export function defaultCoverItems(): CoverItem[] {
