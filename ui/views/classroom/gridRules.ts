@@ -3,6 +3,7 @@
 // where the arrow keys lead, and the month a click validates in.
 import type { GridCell, GridPupil } from '../../data/classGrid';
 import { MONTHS, type Month } from '../../data/constants';
+import { compareNames } from '../../data/frenchOrder';
 import type { SkillNode } from '../../data/types';
 
 /** The months as a cell shows them, in the usual French abbreviations. */
@@ -38,12 +39,10 @@ export function currentSchoolMonth(today: Date): Month {
   return MONTHS[(today.getMonth() + 4) % 12];
 }
 
-const frenchNames = new Intl.Collator('fr', { sensitivity: 'base' });
-
 /** Pupils in French alphabetical order: accents and case aside ("Éloïse" among the E's, "Léa" before "Louise"). */
 export function frenchOrder<T extends { id: string; name: string }>(pupils: readonly T[]): T[] {
   // Two names equal to the collator keep one order from one load to the next.
-  return [...pupils].sort((a, b) => frenchNames.compare(a.name, b.name) || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
+  return [...pupils].sort((a, b) => compareNames(a.name, b.name) || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
 }
 
 export interface GridColumn {
