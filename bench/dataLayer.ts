@@ -4,6 +4,7 @@
 // session (the data layer keeps one database per page, as the program does).
 // Every statement a step sends can be recorded, so that the reference can
 // replay exactly those statements with the SQLite C API.
+import { loadClassGrid } from '../ui/data/classGrid';
 import { cancelDailyBackup, loadConfig } from '../ui/data/config';
 import { defaultSettings } from '../ui/data/constants';
 import { Database } from '../ui/data/Database';
@@ -11,6 +12,7 @@ import { models } from '../ui/data/models';
 import * as statistics from '../ui/data/statistics';
 import type { SkillNode, SkillResult } from '../ui/data/types';
 import { setTransport, type Transport } from '../ui/host/transport';
+import { columnCount, domainColumns, frenchOrder, rowCount } from '../ui/views/classroom/gridRules';
 import { createStudents, splitStudentNames } from '../ui/views/classroom/studentList';
 import { createPrintBooklet } from '../tests/fixtures/printBooklet';
 import { startCmd } from '../tests/ui/support/cmdTransport';
@@ -177,6 +179,34 @@ export function timeKeystrokes(home: string, folder: FolderInfo, count: number):
       const save = await timed(session, () => session.database.updateStudentSkillOptions(pupil, skill.id, result));
       times.push(save.ms);
       calls.push(...save.calls);
+    }
+    return { times, calls };
+  });
+}
+
+/**
+ * The class grid of the current classroom opened `rounds` times, as the
+ * classroom page opens it: every cell read through the bridge, then the
+ * pupils put in French order and the counts of every domain made. Completes
+ * with each opening's time and the statements sent.
+ */
+export function timeClassGrid(home: string, folder: FolderInfo, rounds: number): Promise<{ times: number[]; calls: RecordedCall[][] }> {
+  return within(home, async (session) => {
+    const times: number[] = [];
+    const calls: RecordedCall[][] = [];
+    for (let round = 0; round < rounds; round++) {
+      const opened = await timed(session, async () => {
+        const grid = await loadClassGrid(folder.current.id);
+        const pupils = frenchOrder(grid.pupils);
+        for (const domain of grid.domains) {
+          const { columns } = domainColumns(domain);
+          for (const column of columns) columnCount(pupils, column.id);
+          for (const pupil of pupils) rowCount(pupil, columns);
+        }
+        if (pupils.length !== PUPILS) throw new Error(`${pupils.length} pupils in the grid instead of ${PUPILS}`);
+      });
+      times.push(opened.ms);
+      calls.push(opened.calls);
     }
     return { times, calls };
   });

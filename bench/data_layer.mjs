@@ -5,7 +5,10 @@
 //   ten_years_*    the same creation and the everyday operations on the
 //                  ten-year folder, against the one-year folder;
 //   keystroke      one comment keystroke saved (median of 200), against the
-//                  same UPDATE with the C API and the same durability.
+//                  same UPDATE with the C API and the same durability;
+//   class_grid     the class grid of the 30-pupil classroom opened (every
+//                  cell read, pupils ordered, counts made), against the same
+//                  statements' rows read with the C API.
 // Runs alternate between the two sides so that both see the same load.
 import { execFileSync } from 'node:child_process';
 import { copyFileSync, writeFileSync } from 'node:fs';
@@ -64,6 +67,17 @@ try {
   const typed = await (await dataLayer()).timeKeystrokes(copyOf(one.home), one, keystrokes);
   const direct = replay(databaseIn(one.home, one), typed.calls);
   figure(`keystroke (comment saved, median of ${keystrokes})`, median(typed.times), median(direct), 'ms', 2);
+
+  // The class grid on the one-year folder; the C API reads the same rows in one process, warm as ours.
+  const grid = { ours: [], direct: [] };
+  for (let i = 0; i < runs; i++) {
+    const opened = await (await dataLayer()).timeClassGrid(copyOf(one.home), one, rounds);
+    const times = replay(databaseIn(one.home, one), opened.calls.flat());
+    let next = 0;
+    grid.ours.push(median(opened.times));
+    grid.direct.push(median(opened.calls.map((calls) => sum(times.slice(next, (next += calls.length))))));
+  }
+  figure('class_grid (30 pupils × 137 "Grande section" skills opened, data layer and bridge vs C API)', median(grid.ours), median(grid.direct), 'ms', 2);
 } finally {
   removeFolder(scratch);
 }

@@ -34,9 +34,11 @@ export interface ClassGridData {
 const CLASSROOM_TREE = 'SELECT * FROM classroom_skill WHERE classroom = ?1 ORDER BY rowid';
 
 // One row per pupil, its cells folded into one JSON array of
-// [skill, valid, month, marked], so that a 30 × 200 grid crosses the bridge
-// as 30 rows rather than 6000. A text that is not JSON reads as an empty
-// result (as `readStoredResult` reads it) instead of failing the grid.
+// [skill, [valid, month, comment, picture]], so that a 30 × 200 grid
+// crosses the bridge as 30 rows rather than 6000. The four members come out
+// of one parse of each result (one path each would parse it four times); a
+// text that is not JSON reads as an empty result, as `readStoredResult`
+// reads it, instead of failing the grid.
 const GRID_CELLS = `WITH cell AS (
     SELECT student, id, CASE WHEN json_valid(data) THEN data ELSE '{}' END AS data
       FROM student_skill
@@ -45,17 +47,16 @@ const GRID_CELLS = `WITH cell AS (
   SELECT student.id AS id, student.name AS name,
       json_group_array(json_array(
         cell.id,
-        IFNULL(json_type(cell.data, '$.valid') = 'true', 0),
-        CASE WHEN json_type(cell.data, '$.obtainingMonth') = 'text' THEN json_extract(cell.data, '$.obtainingMonth') ELSE '' END,
-        IFNULL((json_type(cell.data, '$.comment') = 'text' AND json_extract(cell.data, '$.comment') <> '')
-          OR (json_type(cell.data, '$.picture') = 'text' AND json_extract(cell.data, '$.picture') <> ''), 0)
+        json(json_extract(cell.data, '$.valid', '$.obtainingMonth', '$.comment', '$.picture'))
       )) FILTER (WHERE cell.id IS NOT NULL) AS cells
     FROM student
     LEFT JOIN cell ON cell.student = student.id
     WHERE student.classroom = ?1
     GROUP BY student.id`;
 
-type CellTuple = [string, 0 | 1, string, 0 | 1];
+type CellTuple = [string, [unknown, unknown, unknown, unknown]];
+
+const filled = (value: unknown): value is string => typeof value === 'string' && value !== '';
 
 /** The classroom's columns and every pupil's cells. */
 export async function loadClassGrid(classroomId: string): Promise<ClassGridData> {
@@ -67,8 +68,8 @@ export async function loadClassGrid(classroomId: string): Promise<ClassGridData>
   ]);
   const pupils = rows.map((row) => {
     const cells: Record<string, GridCell> = {};
-    for (const [skill, valid, month, marked] of JSON.parse(row.cells) as CellTuple[]) {
-      cells[skill] = { valid: valid === 1, month, marked: marked === 1 };
+    for (const [skill, [valid, month, comment, picture]] of JSON.parse(row.cells) as CellTuple[]) {
+      cells[skill] = { valid: valid === true, month: typeof month === 'string' ? month : '', marked: filled(comment) || filled(picture) };
     }
     return { id: row.id, name: row.name, cells };
   });
