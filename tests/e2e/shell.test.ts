@@ -151,13 +151,20 @@ describe('shell', () => {
       'Ajouter une classe',
       'Paramètres',
       'Vérifier la mise à jour',
-      'A propos',
+      'À propos',
     ]);
     await shot(app, 'two-classrooms-menu.png');
 
     await app.browser.$$('.menu-entry')[3].click();
     await shown(app, '.about-dialog');
-    expect(await app.browser.$('.about-dialog').getText()).toContain('Droits d\'auteur :');
+    // The version shown is the one the program declares, as its command gives it.
+    const version = String((await app.call<{ ok: string }>('getAppVersion')).ok);
+    expect(version).toMatch(/^\d+\.\d+\.\d+$/);
+    await waitFor(async () => (await texts(app!, '.about-dialog .app-version')).join() === `Version ${version}`, 'the version');
+    const about = await app.browser.$('.about-dialog').getText();
+    expect(about).toContain('À propos');
+    expect(about).toContain('carnets de suivi des apprentissages');
+    expect(about).not.toContain('Photo de');
     await shot(app, 'about.png');
   });
 });
@@ -194,6 +201,20 @@ describe.skipIf(!SITE)('update notice against a loopback site', () => {
     expect(text).toContain('Une nouvelle version est disponible : 9.9.9');
     expect(text).toContain('Version actuelle : ');
     await shot(app, 'new-version.png');
+  });
+
+  it('the site down: the menu entry says there is no connection', async () => {
+    // No server listens on the site's port: the connection is refused.
+    app = await startApp();
+    await shown(app, '.create-classroom-dialog');
+    await app.browser.$('.create-classroom-dialog .q-btn').click();
+    await app.browser.$('.main-menu').click();
+    await shown(app, '.menu-entry');
+    await app.browser.$$('.menu-entry')[2].click();
+    await waitFor(async () => (await app!.browser.$('.q-notification').isExisting()), 'the notification');
+    expect(await app.browser.$('.q-notification').getText()).toContain(
+      'Impossible de vérifier les mises à jour : pas de connexion à Internet.',
+    );
   });
 
   it('the same version: the menu entry says so and the notice stays closed', async () => {

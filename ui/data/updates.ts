@@ -9,6 +9,16 @@ export const MAKER_SITE: string = (import.meta.env.VITE_TAMAREL_SITE_URL as stri
 
 const REQUEST_TIMEOUT_SECONDS = 30;
 
+// The host's HTTP command starts its error text so when the request itself
+// failed (no network, no name resolution, a refused connection, a time-out),
+// as opposed to an address it refused or an answer it could not read.
+const TRANSPORT_FAILURE = 'HTTP request failed: ';
+
+/** True when a request's failure says the site could not be reached at all. */
+export function siteUnreachable(failure: unknown): boolean {
+  return typeof failure === 'string' && failure.startsWith(TRANSPORT_FAILURE);
+}
+
 /** Keeps only digits and points: "v1.2.3\n" is version 1.2.3. */
 export function cleanVersion(answer: string): string {
   return answer.replace(/[^0-9.]/g, '');

@@ -17,6 +17,8 @@ interface Site {
 
 let site: Site;
 let clientFails: boolean;
+/** What the host answers for a page the site does not have; the host's own text by default. */
+let missingPage: string;
 interface Call {
   cmd: string;
   args: { options?: { url?: string }; [key: string]: unknown };
@@ -27,6 +29,7 @@ let calls: Call[];
 beforeEach(() => {
   site = {};
   clientFails = false;
+  missingPage = 'HTTP request failed: Failed to connect to 127.0.0.1 port 9 after 0 ms: Connection refused';
   calls = [];
   setTransport({
     async invoke(cmd, argsJson) {
@@ -43,7 +46,7 @@ beforeEach(() => {
         case 'httpRequest': {
           const path = String(args.options.url).slice(MAKER_SITE.length);
           const body = path === '/version' ? site.version : path === '/changelog' ? site.changelog : undefined;
-          if (body === undefined) throw 'Network error: connection refused';
+          if (body === undefined) throw missingPage;
           return { url: args.options.url, status: 200, headers: {}, rawHeaders: {}, data: body };
         }
         default:
@@ -103,28 +106,69 @@ test('the menu check with the same version says so, keeps the notice closed and 
   wrapper.unmount();
 });
 
-test('an unreachable site shows nothing and logs nothing', async () => {
+test('an unreachable site at start shows nothing and logs nothing', async () => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
   const { wrapper } = await mountWithApp(NewVersionDialog);
   const notifications = spyNotifications();
-  useEventBus().emit(BusEvent.ForceCheckUpdate);
-  await until(() => expect(requested('/version')).toBe(1));
-  await new Promise((r) => setTimeout(r, 50));
+  await vi.advanceTimersByTimeAsync(6100);
+  expect(requested('/version')).toBe(1);
   expect(requested('/changelog')).toBe(1);
+  await vi.advanceTimersByTimeAsync(100);
   expect(calls.filter((c) => c.cmd === 'plugin:log|log')).toEqual([]);
   expect(notifications()).toEqual([]);
   expect(dialog()).toBeNull();
   wrapper.unmount();
 });
 
-test('a client the host cannot make is logged as an error, and nothing is shown', async () => {
+const updateLog = () => calls.find((c) => c.cmd === 'plugin:log|log' && String(c.args.message).includes('update check'));
+
+test.each([
+  {
+    name: 'a site that cannot be reached',
+    host: 'HTTP request failed: Could not resolve host: www.tamarel-app.fr',
+    message: 'Impossible de vérifier les mises à jour : pas de connexion à Internet.',
+    logged: false,
+  },
+  {
+    name: 'a time-out',
+    host: 'HTTP request failed: Connection timed out after 30001 milliseconds',
+    message: 'Impossible de vérifier les mises à jour : pas de connexion à Internet.',
+    logged: false,
+  },
+  {
+    name: 'an address the host refuses',
+    host: 'url not allowed on the configured scope: https://ailleurs.test/version',
+    message: 'Impossible de vérifier les mises à jour.',
+    logged: true,
+  },
+  {
+    name: 'an answer too large',
+    host: 'the response is too large',
+    message: 'Impossible de vérifier les mises à jour.',
+    logged: true,
+  },
+])('the menu check against $name says so', async ({ host, message, logged }) => {
+  missingPage = host;
+  const { wrapper } = await mountWithApp(NewVersionDialog);
+  const notifications = spyNotifications();
+  useEventBus().emit(BusEvent.ForceCheckUpdate);
+  await until(() => expect(notifications()).toEqual([{ message, color: 'negative' }]));
+  // The change list is not asked for again when the version could not be read.
+  expect(requested('/changelog')).toBe(1);
+  if (logged) await until(() => expect(updateLog()?.args.message).toBe(`update check failed: ${host}`));
+  else expect(updateLog()).toBeUndefined();
+  expect(dialog()).toBeNull();
+  wrapper.unmount();
+});
+
+test('a client the host cannot make is logged as an error, and the menu check says it could not check', async () => {
   clientFails = true;
   const { wrapper } = await mountWithApp(NewVersionDialog);
   const notifications = spyNotifications();
   useEventBus().emit(BusEvent.ForceCheckUpdate);
-  const updateLog = () => calls.find((c) => c.cmd === 'plugin:log|log' && String(c.args.message).includes('update check'));
   await until(() => expect(updateLog()).toBeDefined());
   expect(updateLog()!.args.level).toBe(5);
-  expect(notifications()).toEqual([]);
+  await until(() => expect(notifications()).toEqual([{ message: 'Impossible de vérifier les mises à jour.', color: 'negative' }]));
   expect(dialog()).toBeNull();
   wrapper.unmount();
 });
