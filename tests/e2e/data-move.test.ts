@@ -53,7 +53,7 @@ async function showsTheClassroom(a: RunningApp): Promise<void> {
 
 async function chooseFolder(a: RunningApp): Promise<void> {
   await openSettings(a);
-  await showTab(a, 'Avancée', '.settings-advanced');
+  await showTab(a, 'Avancé', '.settings-advanced');
   await click(a, '.move-data');
 }
 
@@ -162,7 +162,7 @@ describe('data move', () => {
     await chooseFolder(a);
     await shown(a, '.confirm-dialog');
     expect(await texts(a, '.confirm-content')).toEqual([
-      `Attention, des données sont déjà présentes dans le répertoire ${target}. Voulez-vous déplacer les écraser ou les utiliser ?`,
+      `Attention, des données sont déjà présentes dans le répertoire ${target}. Voulez-vous les écraser ou les utiliser ?`,
     ]);
     expect(await texts(a, '.confirm-dialog .q-btn')).toEqual(['ANNULER', 'ÉCRASER', 'UTILISER']);
     await shot(a, 'settings-overwrite-question.png');

@@ -73,13 +73,13 @@ describe('settings', () => {
     await openSettings(a);
     expect(await texts(a, '.settings-dialog .dialog-header .text-h6')).toEqual(['Paramètres']);
     await waitFor(async () => (await tabLabels(a)).length === 5, 'the Archives tab');
-    expect(await tabLabels(a)).toEqual(['École', 'Signature', 'Archives', 'Avancée', 'Sécurité']);
+    expect(await tabLabels(a)).toEqual(['École', 'Signature', 'Archives', 'Avancé', 'Sécurité']);
     await shown(a, '.settings-school');
     await shot(a, 'settings-school.png');
     await showTab(a, 'Signature', '.settings-signature');
     await waitFor(async () => (await a.browser.$$('.settings-signature .picture-loader-image.signature-gray').length) === 2, 'greyscale signatures');
     await shot(a, 'settings-signature.png');
-    await showTab(a, 'Avancée', '.settings-advanced');
+    await showTab(a, 'Avancé', '.settings-advanced');
     await shot(a, 'settings-advanced.png');
 
     // The archived classroom comes back at once: two classrooms, two tabs in the header.
@@ -88,7 +88,7 @@ describe('settings', () => {
     await shot(a, 'settings-archives.png');
     await click(a, '.archived-classroom .unarchive');
     await waitFor(async () => (await tabLabels(a)).length === 4, 'the Archives tab gone');
-    expect(await tabLabels(a)).toEqual(['École', 'Signature', 'Avancée', 'Sécurité']);
+    expect(await tabLabels(a)).toEqual(['École', 'Signature', 'Avancé', 'Sécurité']);
     await waitFor(async () => (await texts(a, '.classroom-tabs .q-tab')).length === 2, 'the classroom tabs');
     expect(await texts(a, '.classroom-tabs .q-tab')).toEqual(['Les Moyens', 'Les Petits']);
 
@@ -99,13 +99,13 @@ describe('settings', () => {
     await shot(a, 'settings-security.png');
     const unsaved = readFileSync(join(folder, 'settings.json'), 'utf8');
     await fill(a, 'Mot de passe', 'Lilas 2026');
-    await fill(a, 'Validation', 'Lilas 2025');
-    await waitFor(() => marked(a, '.password-validation'), 'Validation marked');
+    await fill(a, 'Confirmer le mot de passe', 'Lilas 2025');
+    await waitFor(() => marked(a, '.password-validation'), 'the confirmation marked');
     await save(a);
     await new Promise((r) => setTimeout(r, 500));
     expect(await dialogGone(a)).toBe(false);
     expect(readFileSync(join(folder, 'settings.json'), 'utf8')).toBe(unsaved);
-    await fill(a, 'Validation', 'Lilas 2026');
+    await fill(a, 'Confirmer le mot de passe', 'Lilas 2026');
     await save(a);
     await waitFor(() => dialogGone(a), 'the dialog closed');
     await waitFor(() => readSettings(folder).password.startsWith('pbkdf2-sha256$'), 'the salted hash in settings.json');
@@ -121,7 +121,7 @@ describe('settings', () => {
     expect(await texts(a, '.password-title')).toEqual(['Changer de mot de passe']);
     await fill(a, 'Ancien mot de passe', 'Lilas 2025');
     await fill(a, 'Mot de passe', 'Tulipe');
-    await fill(a, 'Validation', 'Tulipe');
+    await fill(a, 'Confirmer le mot de passe', 'Tulipe');
     await showTab(a, 'École', '.settings-school');
     await fill(a, "Nom de l'école", 'École des Lilas');
     await save(a);

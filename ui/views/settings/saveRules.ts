@@ -8,7 +8,7 @@ export interface PasswordEntries {
   old: string;
   /** "Mot de passe". */
   password: string;
-  /** "Validation". */
+  /** "Confirmer le mot de passe". */
   validation: string;
 }
 
@@ -22,7 +22,7 @@ export function hasPassword(stored: unknown): stored is string {
   return typeof stored === 'string' && stored !== '';
 }
 
-/** "Validation" is marked whenever it differs from "Mot de passe". */
+/** "Confirmer le mot de passe" is marked whenever it differs from "Mot de passe". */
 export function validationDiffers(entries: PasswordEntries): boolean {
   return entries.password !== entries.validation;
 }

@@ -147,6 +147,7 @@ describe('creation', () => {
     expect(depths.map((d) => d.depth)).toEqual([0, 1]);
     await until(() => expect(view.store.classrooms.map((c) => c.name)).toEqual(['Les Petits']));
     await until(() => expect(document.querySelector('.create-classroom-dialog')).toBeNull());
+    expect(view.notifications()).toEqual([{ message: 'Classe « Les Petits » créée.', color: 'secondary' }]);
 
     useEventBus().emit(BusEvent.CreateClassroom);
     await until(() => expect(activeStep()).toContain('Nom de la classe'));

@@ -342,7 +342,7 @@ describe('a damaged data.sqlite', () => {
     checked.resolve();
     await until(() => expect(document.querySelector('.confirm-dialog')).not.toBeNull());
     expect(document.querySelector('.confirm-content')?.textContent).toBe(
-      'Restaurer cette sauvegarde ? Les données actuelles seront conservées dans le dossier backups.',
+      'Restaurer cette sauvegarde ? Les données actuelles seront conservées dans le dossier « backups ».',
     );
     expect(asked('check_backup')).toEqual([{ path: backup.path }]);
     expect(asked.order(CLOSE, 'restore_backup')).toEqual([]);
