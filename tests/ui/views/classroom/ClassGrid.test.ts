@@ -158,7 +158,7 @@ describe('a click', () => {
     expect(cell(1, 1).textContent?.trim()).toBe('');
   });
 
-  test('on a validated cell opens its result beside the grid and changes nothing; a hatched cell does nothing', async () => {
+  test('on a validated cell opens its result over the grid and changes nothing; a hatched cell does nothing', async () => {
     const c = await classroom();
     await record(c, 'Léa', 'Lire', { obtainingMonth: 'Mai', valid: true, comment: 'Lit son prénom' });
     await fx().database.deleteSkillFromStudent(c.pupils.Zoé, c.skills.Lire);
@@ -167,23 +167,22 @@ describe('a click', () => {
 
     cell(4, 2).click();
     await fx().host.idle();
-    expect(document.querySelector('.grid-panel')).toBeNull();
+    expect(document.querySelector('.grid-card-dialog')).toBeNull();
     cell(2, 2).click();
     await until(() => expect(document.querySelector('.skill-form-title')?.textContent).toBe('Lire'));
-    expect(document.querySelector('.grid-card-pupil')?.textContent).toBe('Léa');
-    expect(document.querySelector<HTMLTextAreaElement>('.grid-card-panel .result-comment textarea')?.value).toBe('Lit son prénom');
+    expect(document.querySelector('.grid-card-dialog .dialog-header')?.textContent).toContain('Léa');
+    expect(document.querySelector<HTMLTextAreaElement>('.grid-card-dialog .result-comment textarea')?.value).toBe('Lit son prénom');
     expect(document.querySelector('.grid-status')?.textContent).toContain('Léa · Lire');
     await fx().host.idle();
     expect(await fx().sql('SELECT * FROM student_skill ORDER BY position')).toEqual(before);
     expect(view.notifications()).toEqual([]);
 
     // "Annuler la validation" on the card empties the cell.
-    click('.grid-card-panel .skill-cancel');
+    click('.grid-card-dialog .skill-cancel');
     await until(() => expect(cell(2, 2).textContent?.trim()).toBe(''));
     await until(async () => expect(JSON.parse(await stored(c, 'Léa', 'Lire'))).toMatchObject({ valid: false, comment: 'Lit son prénom' }));
-    click('.grid-panel-close');
-    await flushPromises();
-    expect(document.querySelector('.grid-panel')).toBeNull();
+    click('.grid-card-dialog .dialog-close');
+    await until(() => expect(document.querySelector('.grid-card-dialog')).toBeNull());
   });
 });
 
@@ -235,11 +234,8 @@ test('keyboard: arrows move, Space validates and unvalidates (asking first over 
   expect(JSON.parse(await stored(c, 'Éloïse', 'Écouter')).valid).toBe(false);
 
   key('Enter');
-  await until(() => expect(document.querySelector('.grid-card-pupil')?.textContent).toBe('Éloïse'));
+  await until(() => expect(document.querySelector('.grid-card-dialog .dialog-header')?.textContent).toContain('Éloïse'));
   await until(() => expect(document.querySelector('.skill-form-title')?.textContent).toBe('Écouter'));
-  key('Escape');
-  await flushPromises();
-  expect(document.querySelector('.grid-panel')).toBeNull();
 });
 
 test('"Qui ne l’a pas encore ?" on a chosen column lists the pupils without it; "Valider pour la sélection" opens the group validation with exactly them', async () => {
@@ -270,6 +266,9 @@ test('"Qui ne l’a pas encore ?" on a chosen column lists the pupils without it
   click('.group-valid');
   await until(() => expect(document.querySelector('.grid-missing-none')?.textContent).toBe('Tous les élèves ont cette compétence.'));
   expect(counts()[0]).toBe('5/5');
+  key('Escape');
+  await flushPromises();
+  expect(document.querySelector('.grid-missing-panel')).toBeNull();
 });
 
 test('a class of 30 over a domain of 200 skills is drawn as plain cells, one read for the whole grid', async () => {
