@@ -7,7 +7,7 @@ import { afterEach, expect, it } from 'vitest';
 import { models } from '@ui/data/models';
 import { currentSchoolYear } from '@ui/views/classroom/schoolYears';
 import { startApp, waitFor, type RunningApp } from './support/app';
-import { button, clickUntil, fieldLabelled, fill, press, pressUntil, quote } from './support/interact';
+import { actUntil, button, clickUntil, fieldLabelled, fill, press, pressUntil, quote } from './support/interact';
 import { openProgramDatabase, shot, type ProgramDatabase } from './support/page';
 
 let app: RunningApp | null = null;
@@ -138,22 +138,50 @@ async function teachersFirstHour(a: RunningApp): Promise<void> {
   ]);
   expect(await db.select('SELECT COUNT(*) AS n FROM classroom_skill')).toEqual([{ n: MODEL_ROWS }]);
 
-  // Three pupils as a list, with an empty line and a final line break.
-  await press(a, "Ajouter une liste d'élève");
-  await paste(a, 'Liste des élèves', 'Léa\n\nAdam\nZoé\n');
+  // The empty classroom says what to do first; its buttons wait for pupils.
+  const BANNER = 'Ajoutez vos élèves un par un ou en liste.';
+  await waitFor(async () => (await textOf(a, '.help-banner')).includes(BANNER), 'the banner of the empty classroom');
+  const addStudent = () =>
+    a.browser.execute(() => {
+      const r = document.querySelector('.add-student')!.getBoundingClientRect();
+      return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };
+    });
+  const where = await addStudent();
+  expect(await a.browser.$('.add-quick-skill').isEnabled()).toBe(false);
+  // The pointer over a waiting button (its holder: the button takes no pointer) tells why it waits.
+  await a.browser.$('.add-quick-skill').parentElement().moveTo();
+  await waitFor(async () => (await textOf(a, '.q-tooltip')) === "Ajoutez d'abord un élève.", 'the reason of the disabled button');
+  await shot(a, 'classroom-empty.png');
+
+  // The first pupil, with a short first name that is not flagged.
+  await press(a, 'Ajouter un élève');
+  await fill(a, "Nom de l'élève", 'Léa');
+  // The mark shown on the empty field leaves once the name is typed.
+  await waitFor(async () => !(await textOf(a, '.add-student-dialog')).includes('Le nom ne peut pas être vide'), 'no mark on Léa');
+  await press(a, 'Créer', "//*[contains(@class,'add-student-dialog')]");
+  await waitFor(async () => (await a.browser.$$('.side-menu-item').length) === 1, 'Léa in the side menu');
+  await waitFor(async () => !(await textOf(a, '.classroom-page')).includes(BANNER), 'the banner gone');
+  await waitFor(async () => a.browser.$('.add-quick-skill').isEnabled(), 'the skill buttons enabled');
+  await waitFor(async () => !(await a.browser.$('.add-student-dialog').isExisting()), 'the dialog closed');
+  await shot(a, 'classroom-first-pupil.png');
+
+  // The teacher clicks again where she clicked: still "Ajouter un élève".
+  expect(await addStudent()).toEqual(where);
+  await actUntil(
+    () => a.browser.action('pointer').move({ x: where.x, y: where.y, origin: 'viewport' }).down().up().perform(),
+    () => a.browser.$('.add-student-dialog').isDisplayed(),
+    'the add-pupil dialog from the same place',
+  );
+  await fill(a, "Nom de l'élève", 'Noé');
+  await press(a, 'Créer', "//*[contains(@class,'add-student-dialog')]");
+  await waitFor(async () => (await a.browser.$$('.side-menu-item').length) === 2, 'Noé in the side menu');
+
+  // Two more as a list, with an empty line and a final line break.
+  await press(a, "Ajouter une liste d'élèves");
+  await paste(a, 'Liste des élèves', 'Adam\n\nZoé\n');
   await shot(a, 'add-students.png');
   await press(a, 'Créer', "//*[contains(@class,'add-students-dialog')]");
-  await notified(a, '3 élèves ont été créés');
-  expect(await db.select('SELECT name FROM student ORDER BY name')).toEqual([{ name: 'Adam' }, { name: 'Léa' }, { name: 'Zoé' }]);
-  expect(await db.select('SELECT COUNT(*) AS n FROM student_skill')).toEqual([{ n: 3 * MODEL_ROWS }]);
-
-  // One more pupil: a short first name is not flagged.
-  await press(a, 'Ajouter un élève');
-  await fill(a, "Nom de l'élève", 'Noé');
-  // The mark shown on the empty field leaves once the name is typed.
-  await waitFor(async () => !(await textOf(a, '.add-student-dialog')).includes('Le nom ne peut pas être vide'), 'no mark on Noé');
-  await press(a, 'Créer', "//*[contains(@class,'add-student-dialog')]");
-  await notified(a, "L'élève Noé a été créé");
+  await notified(a, '2 élèves ont été créés');
   expect(
     await db.select('SELECT name, COUNT(student_skill.id) AS n FROM student JOIN student_skill ON student.id = student_skill.student GROUP BY student.id ORDER BY name'),
   ).toEqual(['Adam', 'Léa', 'Noé', 'Zoé'].map((name) => ({ name, n: MODEL_ROWS })));
@@ -255,4 +283,11 @@ async function teachersFirstHour(a: RunningApp): Promise<void> {
   await press(a, 'Confirmer', "//*[contains(@class,'confirm-dialog')]");
   await a.browser.$('.create-classroom-dialog').waitForDisplayed({ timeout: 20000 });
   expect(await db.select('SELECT name, archived FROM classroom')).toEqual([{ name: 'Les Grands', archived: 1 }]);
+  // Closed, the assistant leaves the welcome page, not the page of the classroom gone.
+  await clickUntil(a, '.create-classroom-dialog .dialog-close', async () => !(await a.browser.$('.create-classroom-dialog').isDisplayed()), 'the assistant closed');
+  await waitFor(
+    async () => (await textOf(a, '.welcome-text')) === 'Bienvenue dans Tamarel : commencez par créer votre classe.',
+    'the welcome page again',
+  );
+  expect(await a.browser.$$('.side-menu-item').length).toBe(0);
 }

@@ -207,6 +207,9 @@ it('evaluates a skill with a photo, keeps it selected for the next pupil, and wo
 
   // Zoé deleted: back on the classroom page, without her; her pictures would stay.
   await openPupil(a, 'Zoé');
+  // Apart from the everyday buttons, at the end of the page.
+  await a.browser.$('.delete-student').scrollIntoView({ block: 'center' });
+  await shot(a, 'pupil-page-end.png');
   await click(a, '.delete-student');
   await shown(a, '.confirm-dialog');
   expect(await texts(a, '.confirm-content')).toEqual(["Supprimer l'élève « Zoé » ?"]);
