@@ -156,7 +156,7 @@ describe('pupils', () => {
     await flushPromises();
     expect(pageText()).not.toContain('Le nom ne peut pas être vide');
     click('.name-submit');
-    await until(() => expect(view.notifications()).toContainEqual({ message: "L'élève Léo a été créé", color: 'secondary' }));
+    await until(() => expect(view.notifications()).toContainEqual({ message: "L'élève « Léo » a été créé", color: 'secondary' }));
     expect(await fx().sql('SELECT name, evaluation FROM student')).toEqual([{ name: 'Léo', evaluation: '' }]);
     await until(() => expect(view.store.students.map((s) => s.name)).toEqual(['Léo']));
 
