@@ -286,3 +286,23 @@ test('a class of 30 over a domain of 200 skills is drawn as plain cells, one rea
   expect(fx().host.calls.slice(before).filter((call) => call.cmd.endsWith('|select'))).toHaveLength(3);
   expect(document.querySelectorAll('.class-grid-table [class*="q-"]')).toHaveLength(0);
 });
+
+test('another class shows its own pupils, with no cell, column or list left over from the first', async () => {
+  const first = await classroom();
+  const second = await classroom(MODEL, ['Inès', 'Hugo']);
+  const view = await fx().mount(ClassGrid, { classroomId: first.id });
+  await view.store.changeClassroom(first.id);
+  await until(() => expect(document.querySelectorAll('.grid-row')).toHaveLength(5));
+  withText('.grid-skill-title', 'Lire').click();
+  await flushPromises();
+  click('.grid-missing');
+  await flushPromises();
+  expect(document.querySelector('.grid-missing-panel')).not.toBeNull();
+
+  await view.wrapper.setProps({ classroomId: second.id });
+  await view.store.changeClassroom(second.id);
+  await until(() => expect(texts('.grid-pupil-name')).toEqual(['Hugo', 'Inès']));
+  expect(document.querySelector('.grid-missing-panel')).toBeNull();
+  expect(document.querySelector('.grid-active')).toBeNull();
+  expect(document.querySelector<HTMLButtonElement>('.grid-missing')?.disabled).toBe(true);
+});
