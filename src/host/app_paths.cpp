@@ -31,6 +31,7 @@ std::string strip_trailing_separators(std::string path) {
 
 AppPaths app_paths() {
     AppPaths paths;
+    paths.home_dir = strip_trailing_separators(home_dir());
     paths.config_dir =
         strip_trailing_separators(xdg_dir("XDG_CONFIG_HOME", ".config")) + "/" + kAppIdentifier;
     paths.log_dir = paths.config_dir + "/logs";

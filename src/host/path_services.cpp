@@ -26,6 +26,8 @@ std::string unsupported_base(long long code) {
 
 std::optional<std::string> base_directory_path(long long code) {
     switch (code) {
+        case static_cast<long long>(BaseDirectory::home):
+            return app_paths().home_dir;
         case static_cast<long long>(BaseDirectory::app_config):
             return app_paths().config_dir;
         case static_cast<long long>(BaseDirectory::resource):

@@ -9,7 +9,7 @@
 namespace tamarel {
 
 // Base directories as the pages number them.
-enum class BaseDirectory { resource = 17, app_config = 21 };
+enum class BaseDirectory { home = 11, resource = 17, app_config = 21 };
 
 // The absolute folder of a base directory number, without a final separator;
 // nullopt for a number the program does not provide.

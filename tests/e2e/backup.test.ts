@@ -94,7 +94,7 @@ const classroomTabs = (a: RunningApp) => texts(a, '.classroom-tabs .q-tab');
 
 async function openAdvanced(a: RunningApp): Promise<void> {
   await openSettings(a);
-  await showTab(a, 'Avancée', '.settings-advanced');
+  await showTab(a, 'Avancé', '.settings-advanced');
 }
 
 /**
@@ -149,7 +149,8 @@ describe('backups', () => {
     ]);
 
     // The export, its progress caught on the way when the machine lets it be seen.
-    const exported = async () => (await notifications(a)).includes('Sauvegarde exportée.');
+    // Written outside the teacher's home folder: named by its whole path.
+    const exported = async () => (await notifications(a)).includes(`Sauvegarde exportée dans ${zip}.`);
     await clickUntil(a, '.export-backup', async () => (await exists(a, '.backup-work')) || exported(), 'the export under way');
     let progressSeen = false;
     await waitFor(async () => {
@@ -188,7 +189,7 @@ describe('backups', () => {
     await openAdvanced(a);
     await clickUntil(a, '.restore-backup', () => exists(a, '.confirm-dialog'), 'the question');
     expect(await texts(a, '.confirm-content')).toEqual([
-      'Restaurer cette sauvegarde ? Les données actuelles seront conservées dans le dossier backups.',
+      'Restaurer cette sauvegarde ? Les données actuelles seront conservées dans le dossier « backups ».',
     ]);
     expect(await texts(a, '.confirm-dialog .q-btn')).toEqual(['ANNULER', 'RESTAURER']);
     await settle();
@@ -301,7 +302,7 @@ describe('backups', () => {
 
     await clickUntil(a, '.damaged-data .restore-backup', () => exists(a, '.confirm-dialog'), 'the question');
     expect(await texts(a, '.confirm-content')).toEqual([
-      'Restaurer cette sauvegarde ? Les données actuelles seront conservées dans le dossier backups.',
+      'Restaurer cette sauvegarde ? Les données actuelles seront conservées dans le dossier « backups ».',
     ]);
     await settle();
     await shot(a, 'backup-damaged-start-question.png');

@@ -3,6 +3,7 @@
 import { invoke } from './transport';
 
 export enum BaseDirectory {
+  Home = 11,
   Resource = 17,
   AppConfig = 21,
 }

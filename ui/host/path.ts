@@ -18,6 +18,11 @@ export function appConfigDir(): Promise<string> {
   return resolvePath('', BaseDirectory.AppConfig);
 }
 
+/** The teacher's home folder, ending with "/". */
+export function homeDir(): Promise<string> {
+  return resolvePath('', BaseDirectory.Home);
+}
+
 export function resolveResource(path: string): Promise<string> {
   return resolvePath(path, BaseDirectory.Resource);
 }

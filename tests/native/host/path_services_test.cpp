@@ -48,6 +48,13 @@ TEST_F(PathServices, ConfigDirectoryFollowsXdgAndFallsBackToHome) {
               (root_ / ".config" / "fr.tamarel-app").string() + "/");
 }
 
+TEST_F(PathServices, HomeDirectoryIsHomeWithOneFinalSeparator) {
+    setenv("HOME", (root_.string() + "//").c_str(), 1);
+    EXPECT_EQ(call("resolvePath", {{"path", ""}, {"directory", 11}}).value(), root_.string() + "/");
+    EXPECT_EQ(call("resolvePath", {{"path", "Documents/x.zip"}, {"directory", 11}}).value(),
+              root_.string() + "/Documents/x.zip");
+}
+
 TEST_F(PathServices, JoinPutsExactlyOneSeparatorBetweenParts) {
     struct Case {
         std::vector<std::string> parts;

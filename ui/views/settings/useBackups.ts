@@ -10,7 +10,7 @@ import { Database } from '../../data/Database';
 import { BACKUP_PROGRESS_EVENT, checkBackup, exportBackup, restoreBackup, type BackupProgress } from '../../host/commands';
 import { openDialog, saveDialog } from '../../host/dialog';
 import { listen, type UnlistenFn } from '../../host/events';
-import { join } from '../../host/path';
+import { homeDir, join } from '../../host/path';
 import { relaunch } from '../../host/process';
 import { showFailure } from '../shell/failures';
 import { notifyConfirmation } from '../shell/notify';
@@ -26,6 +26,27 @@ const CAPTIONS: Record<Exclude<BackupWork, 'idle'>, string> = {
 /** The name the save chooser proposes: the day of the export, in local time. */
 export function backupFileName(date: Date): string {
   return `Tamarel-sauvegarde-${dayOf(date)}.zip`;
+}
+
+/**
+ * A file's path as the teacher reads it: from her home folder when the file
+ * is inside it ("Documents/x.zip"), else the whole path. `home` may end with
+ * "/"; an empty or root home shortens nothing.
+ */
+export function shownPath(path: string, home: string): string {
+  const base = home.endsWith('/') ? home : home + '/';
+  if (base === '/' || !path.startsWith(base) || path.length === base.length) return path;
+  return path.slice(base.length);
+}
+
+/** The home folder, or '' when the host cannot tell: the path is then shown whole. */
+async function homeOrNothing(): Promise<string> {
+  try {
+    return await homeDir();
+  } catch (e) {
+    logFailure('home folder unknown', e);
+    return '';
+  }
 }
 
 const EXPORT_FILTERS = [{ name: 'Sauvegarde de Tamarel', extensions: ['zip'] }];
@@ -71,7 +92,7 @@ export function useBackups(dataPath: () => string) {
         if (isProgress(event.payload)) progress.value = event.payload;
       });
       await exportBackup(dataPath(), target);
-      notifyConfirmation('Sauvegarde exportée.');
+      notifyConfirmation(`Sauvegarde exportée dans ${shownPath(target, await homeOrNothing())}.`);
     } catch (e) {
       showFailure(e);
     } finally {

@@ -65,7 +65,7 @@ beforeEach(() => {
 describe('opening', () => {
   test('edits a copy taken at each opening: "Annuler" keeps the store as it was; "Archives" only with archived classrooms', async () => {
     const view = await open({ schoolName: 'École des Lilas', teacherName: 'Mme Durand' });
-    expect(tabs()).toEqual(['École', 'Signature', 'Avancée', 'Sécurité']);
+    expect(tabs()).toEqual(['École', 'Signature', 'Avancé', 'Sécurité']);
     expect(document.querySelector<HTMLInputElement>('.school-name textarea, .school-name input')?.value).toBe('École des Lilas');
     type('.school-name', '');
     await flushPromises();
@@ -79,7 +79,7 @@ describe('opening', () => {
     await fx().database.setClassroomArchiveState(archived, true);
     view.store.setSettings({ ...view.store.settings, schoolName: 'École du Parc' });
     useEventBus().emit(BusEvent.ShowSettings);
-    await until(() => expect(tabs()).toEqual(['École', 'Signature', 'Archives', 'Avancée', 'Sécurité']));
+    await until(() => expect(tabs()).toEqual(['École', 'Signature', 'Archives', 'Avancé', 'Sécurité']));
     expect(document.querySelector<HTMLInputElement>('.school-name textarea, .school-name input')?.value).toBe('École du Parc');
   });
 
@@ -128,7 +128,7 @@ describe('saving', () => {
     expect(view.store.settings.schoolName).toBe('École des Lilas');
   });
 
-  test('with a password set: a wrong old one is marked and nothing saved; other changes alone save without it', async () => {
+  test('with a password set: a wrong old one is marked and nothing saved; other changes alone save without it, confirmed', async () => {
     const view = await open({ password: sha256('ancien') });
     await showTab('Sécurité');
     expect(pageText()).toContain('Changer de mot de passe');
@@ -144,12 +144,14 @@ describe('saving', () => {
     expect(dialogOpen()).toBe(true);
     expect(view.store.settings).toMatchObject({ password: sha256('ancien'), teacherName: '' });
     expect(errors()).toEqual([]);
+    expect(view.notifications()).toEqual([]);
 
     type('.new-password', '');
     type('.password-validation', '');
     click('.settings-save');
     await until(() => expect(dialogOpen()).toBe(false));
     expect(view.store.settings).toMatchObject({ password: sha256('ancien'), teacherName: 'Mme Durand' });
+    expect(view.notifications()).toEqual([{ message: 'Paramètres enregistrés.', color: 'secondary' }]);
 
     // Opened again: empty entries, no mark; the right old password changes it.
     useEventBus().emit(BusEvent.ShowSettings);
@@ -216,7 +218,7 @@ describe('archived classrooms', () => {
     expect(view.store.classrooms.map((c) => c.id)).toEqual([active, old[0]]);
 
     click('.archived-classroom .unarchive');
-    await until(() => expect(tabs()).toEqual(['École', 'Signature', 'Avancée', 'Sécurité']));
+    await until(() => expect(tabs()).toEqual(['École', 'Signature', 'Avancé', 'Sécurité']));
     expect(view.store.classrooms.map((c) => c.id).sort()).toEqual([active, ...old].sort());
     expect(pageText()).toContain("Nom de l'école");
     expect(dialogOpen()).toBe(true);
@@ -229,7 +231,7 @@ describe('the data folder', () => {
   test('"Ouvrir le répertoire des données" shows the database file', async () => {
     const asked = standIn({ show_in_folder: () => null });
     const view = await open();
-    await showTab('Avancée');
+    await showTab('Avancé');
     click('.show-data-folder');
     await until(() => expect(asked('show_in_folder')).toEqual([{ path: join(view.store.dataPath, 'data.sqlite') }]));
   });
@@ -241,7 +243,7 @@ describe('the data folder', () => {
     const view = await open();
     const asked = standIn({ openDialog: () => chosen(view.store.dataPath), move_data: () => true, relaunch: () => null });
     const before = await config();
-    await showTab('Avancée');
+    await showTab('Avancé');
     click('.move-data');
     await until(() => expect(asked('openDialog')).toEqual([{ options: { multiple: false, directory: true } }]));
     await fx().host.idle();
@@ -266,7 +268,7 @@ describe('the data folder', () => {
       relaunch: () => new Promise(() => {}),
     });
     const dataPath = view.store.dataPath;
-    await showTab('Avancée');
+    await showTab('Avancé');
     click('.move-data');
     await until(() => expect(document.querySelector('.confirm-dialog')).not.toBeNull());
     expect(document.querySelector('.confirm-content')?.textContent).toBe(
@@ -291,7 +293,7 @@ describe('the data folder', () => {
     const view = await open();
     const asked = standIn({ openDialog: () => target, move_data: () => Promise.reject('Espace disque insuffisant'), relaunch: () => null });
     const before = await config();
-    await showTab('Avancée');
+    await showTab('Avancé');
     click('.move-data');
     await until(() => expect(document.querySelector('.confirm-dialog')).not.toBeNull());
     click('.confirm-valid');
@@ -315,7 +317,7 @@ describe('the data folder', () => {
     }
     const view = await open();
     const asked = standIn({ openDialog: () => target, relaunch: () => null });
-    await showTab('Avancée');
+    await showTab('Avancé');
     click('.move-data');
     await until(() => expect(view.notifications().map((n) => n.message)).toEqual([FOREIGN]));
     expect(document.querySelector('.confirm-dialog')).toBeNull();
@@ -331,11 +333,11 @@ describe('the data folder', () => {
       const view = await open();
       const asked = standIn({ openDialog: () => target, move_data: () => true, relaunch: () => new Promise(() => {}) });
       const dataPath = view.store.dataPath;
-      await showTab('Avancée');
+      await showTab('Avancé');
       click('.move-data');
       await until(() => expect(document.querySelector('.confirm-dialog')).not.toBeNull());
       expect(document.querySelector('.confirm-content')?.textContent).toBe(
-        `Attention, des données sont déjà présentes dans le répertoire ${target}. Voulez-vous déplacer les écraser ou les utiliser ?`,
+        `Attention, des données sont déjà présentes dans le répertoire ${target}. Voulez-vous les écraser ou les utiliser ?`,
       );
       expect([...document.querySelectorAll('.confirm-dialog .q-btn')].map((b) => b.textContent?.trim())).toEqual([
         'Annuler',
@@ -356,7 +358,7 @@ describe('the data folder', () => {
     const view = await open();
     const asked = standIn({ openDialog: () => target, move_data: () => true, relaunch: () => new Promise(() => {}) });
     const dataPath = view.store.dataPath;
-    await showTab('Avancée');
+    await showTab('Avancé');
     click('.move-data');
     await until(() => expect(document.querySelector('.confirm-other')).not.toBeNull());
     click('.confirm-other');
@@ -379,7 +381,7 @@ describe('backups', () => {
 
   async function openAdvanced(): Promise<MountedView> {
     const view = await open();
-    await showTab('Avancée');
+    await showTab('Avancé');
     return view;
   }
 
@@ -399,12 +401,13 @@ describe('backups', () => {
     expect(view.notifications()).toEqual([]);
   });
 
-  test('export: the bar follows "backup-progress", the other actions wait, then "Sauvegarde exportée."', async () => {
+  test('export: the bar follows "backup-progress", the other actions wait, then the file is named from the home folder', async () => {
     const answer = deferred<boolean>();
-    const asked = standIn({ saveDialog: () => '/tmp/classe.zip', export_backup: () => answer.promise });
+    const target = join(fx().host.cmd.env.HOME, 'Documents', 'Tamarel-sauvegarde-2026-12-16.zip');
+    const asked = standIn({ saveDialog: () => target, export_backup: () => answer.promise });
     const view = await openAdvanced();
     click('.export-backup');
-    await until(() => expect(asked('export_backup')).toEqual([{ dataFolder: view.store.dataPath, target: '/tmp/classe.zip' }]));
+    await until(() => expect(asked('export_backup')).toEqual([{ dataFolder: view.store.dataPath, target }]));
     // Listening began before the export was asked for.
     expect(asked.order('listen', 'export_backup')).toEqual(['listen', 'export_backup']);
     await until(() => expect(pageText()).toContain('Export de la sauvegarde en cours…'));
@@ -420,7 +423,9 @@ describe('backups', () => {
     await until(() => expect(bar()?.getAttribute('aria-valuenow')).toBe('1'));
 
     answer.resolve(true);
-    await until(() => expect(messages(view)).toEqual([['Sauvegarde exportée.', 'secondary']]));
+    await until(() =>
+      expect(messages(view)).toEqual([['Sauvegarde exportée dans Documents/Tamarel-sauvegarde-2026-12-16.zip.', 'secondary']]),
+    );
     expect(bar()).toBeNull();
     expect(disabled('.move-data')).toBe(false);
     expect(fx().host.events.listening('backup-progress')).toBe(false);
@@ -486,7 +491,7 @@ describe('backups', () => {
     checked.resolve(true);
     await until(() => expect(document.querySelector('.confirm-dialog')).not.toBeNull());
     expect(document.querySelector('.confirm-content')?.textContent).toBe(
-      'Restaurer cette sauvegarde ? Les données actuelles seront conservées dans le dossier backups.',
+      'Restaurer cette sauvegarde ? Les données actuelles seront conservées dans le dossier « backups ».',
     );
     expect([...document.querySelectorAll('.confirm-dialog .q-btn')].map((b) => b.textContent?.trim())).toEqual(['Annuler', 'Restaurer']);
     click('.confirm-cancel');
