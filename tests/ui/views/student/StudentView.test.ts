@@ -3,12 +3,13 @@
 // result card and its saves, the selection across pupils, the filter, the
 // pupil-only skills, the assessment text, and deleting the pupil.
 import { flushPromises } from '@vue/test-utils';
-import { describe, expect, test, vi } from 'vitest';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 import { QLayout, QPageContainer } from 'quasar';
 import { defineComponent, h } from 'vue';
 import { RouterView } from 'vue-router';
 import type { SkillsModel } from '@ui/data/types';
 import { BusEvent, useEventBus } from '@ui/state/bus';
+import { currentSchoolMonth, forgetMonth } from '@ui/state/resultMonth';
 import { click, useViewsFixture, pageText, type, until, withText, type MountedView } from '../../support/viewsFixture';
 
 vi.mock('quasar', () => import('../../support/quasarClient'));
@@ -156,13 +157,18 @@ describe('reading the pupil', () => {
 });
 
 describe('the result card', () => {
+  // Each test is a new session: no month chosen yet.
+  afterEach(forgetMonth);
+
   test('a month is stored at once without validating; every keystroke of the comment is stored; Valider and Annuler', async () => {
     const c = await classroom();
     const view = await openPage(c, c.lea);
     await expand('Langage', 'Oral');
     selectNode('Écouter');
     await until(() => expect(document.querySelector('.skill-form-title')?.textContent).toBe('Écouter'));
-    expect(document.querySelector('.skill-valid')?.hasAttribute('disabled')).toBe(true);
+    // Before any choice the running school month is offered, so "Valider" is never held back.
+    expect(shownMonth()).toBe(currentSchoolMonth());
+    expect(document.querySelector('.skill-valid')?.hasAttribute('disabled')).toBe(false);
 
     await choose('.result-month', 'Mars');
     await until(async () =>
@@ -215,7 +221,8 @@ describe('the result card', () => {
 
     await view.router.push(`/${c.id}/${c.zoe}`);
     await until(() => expect(document.querySelector('.student-name')?.textContent).toBe('Zoé'));
-    await until(() => expect(shownMonth()).toBe(''));
+    // The month chosen last is offered for Zoé's new result, but not stored until she gets it.
+    await until(() => expect(shownMonth()).toBe('Mars'));
     expect(commentField().value).toBe('');
     expect(selectedTitle()).toBe('Écouter');
     expect(document.querySelector('.skill-form-title')?.textContent).toBe('Écouter');
