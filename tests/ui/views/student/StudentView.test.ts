@@ -230,6 +230,39 @@ describe('the result card', () => {
     expect(JSON.parse(await stored(c.lea, c.skills.Écouter))).toMatchObject({ obtainingMonth: 'Mars', comment: 'Bien' });
   });
 
+  test('previous and next pupil in French order, by the buttons and by Alt+← / Alt+→, keep the skill selected; Ctrl+F reaches the filter', async () => {
+    const c = await classroom();
+    const eloise = await fx().database.createStudent(c.id, 'Éloïse');
+    const view = await openPage(c, eloise);
+    // Éloïse comes first (among the E's, before Léa and Zoé): nothing before her.
+    await until(() => expect(document.querySelector('.previous-student')?.hasAttribute('disabled')).toBe(true));
+    await expand('Langage', 'Oral');
+    selectNode('Écouter');
+    await until(() => expect(document.querySelector('.skill-form-title')?.textContent).toBe('Écouter'));
+
+    const key = (init: KeyboardEventInit) => window.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init }));
+    key({ key: 'ArrowRight', altKey: true });
+    await until(() => expect(document.querySelector('.student-name')?.textContent).toBe('Léa'));
+    await until(() => expect(document.querySelector('.skill-form-title')?.textContent).toBe('Écouter'));
+    click('.next-student');
+    await until(() => expect(document.querySelector('.student-name')?.textContent).toBe('Zoé'));
+    expect(document.querySelector('.next-student')?.hasAttribute('disabled')).toBe(true);
+    key({ key: 'ArrowRight', altKey: true });
+    await flushPromises();
+    expect(view.router.currentRoute.value.path).toBe(`/${c.id}/${c.zoe}`);
+    key({ key: 'ArrowLeft', altKey: true });
+    await until(() => expect(view.router.currentRoute.value.path).toBe(`/${c.id}/${c.lea}`));
+    // An arrow without Alt is the tree's or a field's, not a move.
+    key({ key: 'ArrowLeft' });
+    await flushPromises();
+    expect(view.router.currentRoute.value.path).toBe(`/${c.id}/${c.lea}`);
+
+    const find = new KeyboardEvent('keydown', { key: 'f', ctrlKey: true, bubbles: true, cancelable: true });
+    window.dispatchEvent(find);
+    expect(find.defaultPrevented).toBe(true);
+    expect(document.activeElement).toBe(document.querySelector('.tree-filter input'));
+  });
+
   test('a save that fails is notified and leaves the check mark as it was', async () => {
     const c = await classroom();
     const view = await openPage(c, c.lea);
