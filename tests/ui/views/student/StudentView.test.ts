@@ -222,8 +222,8 @@ describe('the result card', () => {
     await view.router.push(`/${c.id}/${c.zoe}`);
     await until(() => expect(document.querySelector('.student-name')?.textContent).toBe('Zoé'));
     // The month chosen last is offered for Zoé's new result, but not stored until she gets it.
-    await until(() => expect(shownMonth()).toBe('Mars'));
-    expect(commentField().value).toBe('');
+    await until(() => expect(commentField().value).toBe(''));
+    expect(shownMonth()).toBe('Mars');
     expect(selectedTitle()).toBe('Écouter');
     expect(document.querySelector('.skill-form-title')?.textContent).toBe('Écouter');
     expect(JSON.parse(await stored(c.zoe, c.skills.Écouter))).toMatchObject({ obtainingMonth: '', comment: '' });
