@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { afterEach, expect, it } from 'vitest';
 import { jpegSize, writeJpeg } from '../fixtures/pictures';
 import { SMALL_MODEL } from '../fixtures/smallModel';
+import { currentSchoolMonth } from '@ui/state/resultMonth';
 import { startApp, waitFor, type RunningApp } from './support/app';
 import { choose, click, openPupil, quote, typeText } from './support/interact';
 import { openProgramDatabase, preparedHome, shot, shown, texts, type ProgramDatabase } from './support/page';
@@ -74,7 +75,9 @@ it('evaluates a skill with a photo, keeps it selected for the next pupil, and wo
   await openRows(a, 'Langage', 'Oral');
   await selectRow(a, 'Parler');
   await shown(a, '.skill-form-card');
-  expect(await a.browser.$('.skill-valid').isEnabled()).toBe(false);
+  // The running school month is offered, so "Valider" is never held back by an empty month.
+  expect(await texts(a, '.result-month .q-field__native')).toEqual([currentSchoolMonth()]);
+  expect(await a.browser.$('.skill-valid').isEnabled()).toBe(true);
   await choose(a, '.result-month', 'Mars');
   await waitFor(async () => (await result('Léa')).obtainingMonth === 'Mars', 'the month stored');
   expect((await result('Léa')).valid).toBe(false);
@@ -108,12 +111,16 @@ it('evaluates a skill with a photo, keeps it selected for the next pupil, and wo
   await a.browser.$('.skill-form-card').scrollIntoView();
   await shot(a, 'pupil-result-with-picture.png');
 
-  // Zoé: the same skill selected, with her own empty result.
-  await openPupil(a, 'Zoé');
+  // Zoé, the next pupil, reached by Alt+→: the same skill selected, with her
+  // own empty result; the month chosen last for Léa is offered, not stored.
+  await a.browser.$('.student-title').click();
+  await a.browser.keys(['Alt', 'ArrowRight']);
+  await waitFor(async () => (await texts(a, '.student-name')).join() === 'Zoé', 'the page of Zoé');
   await waitFor(async () => (await texts(a, '.skill-form-title')).join() === 'Parler', 'the card of Zoé');
   expect(await texts(a, '.q-tree__node--selected .skill-node')).toEqual(['Parler']);
   await waitFor(async () => (await a.browser.$('.result-comment textarea').getValue()) === '', 'her empty comment');
-  expect(await texts(a, '.result-month .q-field__native')).toEqual(['']);
+  expect(await texts(a, '.result-month .q-field__native')).toEqual(['Mars']);
+  expect(await result('Zoé')).toMatchObject({ obtainingMonth: '', valid: false });
   expect(await a.browser.$('.picture-loader-add').isExisting()).toBe(true);
 
   // Her assessment text, typed and made bold; the toolbar says what each button does.
