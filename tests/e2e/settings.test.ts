@@ -108,6 +108,7 @@ describe('settings', () => {
     await fill(a, 'Confirmer le mot de passe', 'Lilas 2026');
     await save(a);
     await waitFor(() => dialogGone(a), 'the dialog closed');
+    await waitFor(async () => (await texts(a, '.q-notification__message')).includes('Paramètres enregistrés.'), 'the confirmation');
     await waitFor(() => readSettings(folder).password.startsWith('pbkdf2-sha256$'), 'the salted hash in settings.json');
     const stored = readSettings(folder).password;
     expect(stored).not.toContain(sha256('Lilas 2026'));
