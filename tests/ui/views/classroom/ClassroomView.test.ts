@@ -110,6 +110,11 @@ describe('pupils', () => {
     // Opened again: emptied by the creation.
     click('.add-students');
     await until(() => expect(document.querySelector<HTMLTextAreaElement>('.students-list textarea')?.value).toBe(''));
+
+    // A list of one says so in the singular.
+    type('.students-list', 'Noé');
+    click('.students-submit');
+    await until(() => expect(view.notifications()).toContainEqual({ message: '1 élève a été créé', color: 'secondary' }));
   });
 
   test('a failing creation ends the busy state and keeps the text; only empty lines do nothing', async () => {
@@ -187,7 +192,7 @@ describe('archiving and deleting', () => {
     const view = await openPage(first);
     await until(() => expect(document.querySelector('.archive-classroom')).not.toBeNull());
     click('.archive-classroom');
-    await until(() => expect(document.querySelector('.confirm-content')?.textContent).toBe('Archiver la classe ?'));
+    await until(() => expect(document.querySelector('.confirm-content')?.textContent).toBe('Archiver la classe « Petits » ?'));
     expect(shownTexts('.confirm-dialog .q-btn')).toEqual(['Annuler', 'Confirmer']);
     const historyBefore = window.history.length;
     click('.confirm-valid');
@@ -198,6 +203,7 @@ describe('archiving and deleting', () => {
       { name: 'Petits', archived: 1 },
     ]);
     await until(() => expect(view.store.classrooms.map((c) => c.name)).toEqual(['Moyens']));
+    expect(view.notifications()).toContainEqual({ message: 'Classe « Petits » archivée.', color: 'secondary' });
   });
 
   test('deleting the last classroom removes it with its pupils, shows the welcome page and asks for a new classroom', async () => {
