@@ -3,6 +3,7 @@
 // The views only draw what these functions return.
 import { MONTHS, monthRank } from '@ui/data/domainsAndMonths';
 import type { CoverItem, PrintModel, Settings, SkillNode } from '@ui/data/printContract';
+import { schoolYearText } from '@ui/data/printContract';
 
 /** The part of the settings that decides what is printed. */
 export type Period = Pick<Settings, 'startPeriod' | 'endPeriod'>;
@@ -149,7 +150,7 @@ export const BOOKLET_TITLE = 'Carnet de suivi des apprentissages';
 
 /** "2023-2024" for a school year starting in 2023. */
 export function schoolYearLine(startYear: number): string {
-  return `${startYear}-${startYear + 1}`;
+  return schoolYearText(startYear);
 }
 
 // Settings written by earlier versions hold the year's label misspelt; the

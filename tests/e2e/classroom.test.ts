@@ -119,7 +119,7 @@ async function teachersFirstHour(a: RunningApp): Promise<void> {
   await press(a, 'Suivant');
   await waitFor(async () => (await a.browser.$('.school-year').isDisplayed()), 'the school year step');
   await waitFor(
-    async () => (await textOf(a, '.school-year .q-field__native')) === `Année ${year}/${year + 1}`,
+    async () => (await textOf(a, '.school-year .q-field__native')) === `${year}-${year + 1}`,
     'this school year chosen',
   );
   await shot(a, 'classroom-assistant-2.png');

@@ -84,7 +84,7 @@ describe('settings', () => {
 
     // The archived classroom comes back at once: two classrooms, two tabs in the header.
     await showTab(a, 'Archives', '.settings-archive');
-    expect(await lines(a, '.archived-classroom')).toEqual([['Les Petits', '2025', 'unarchive']]);
+    expect(await lines(a, '.archived-classroom')).toEqual([['Les Petits', '2025-2026', 'unarchive']]);
     await shot(a, 'settings-archives.png');
     await click(a, '.archived-classroom .unarchive');
     await waitFor(async () => (await tabLabels(a)).length === 4, 'the Archives tab gone');
@@ -129,7 +129,7 @@ describe('settings', () => {
     await waitFor(() => marked(a, '.old-password'), 'the old password marked');
     await shot(a, 'settings-wrong-old-password.png');
     expect(await dialogGone(a)).toBe(false);
-    expect(readSettings(folder)).toMatchObject({ password: stored, schoolName: 'École Maternelle' });
+    expect(readSettings(folder)).toMatchObject({ password: stored, schoolName: 'École maternelle' });
 
     // Only the school name: saved without the old password.
     await press(a, 'Annuler', "//div[contains(@class,'settings-dialog')]");

@@ -45,7 +45,7 @@ export function defaultCoverItems(): CoverItem[] {
  */
 export function defaultSettings(): Settings {
   return {
-    schoolName: 'École Maternelle',
+    schoolName: 'École maternelle',
     schoolPicture: '',
     showCover: true,
     showLegend: true,

@@ -6,6 +6,7 @@ import type { ClassroomRow, Settings, SkillNode, StudentRow } from './types';
 
 export type { ClassroomRow, CoverDecoration, CoverItem, PrintModel, Settings, SkillNode, StudentRow } from './types';
 export { COVER_DECORATIONS, PRINT_MODELS, completeSettings, defaultSettings } from './constants';
+export { schoolYearText } from './schoolYear';
 
 /** Sent by the print window: the main window answers with "print-data". */
 export const GET_PRINT_DATA_EVENT = 'get-print-data';

@@ -166,7 +166,7 @@ describe('loadConfig', () => {
     const next = await start(run);
     await next.load();
     expect(await next.classroomNames()).toEqual([]);
-    expect(next.store.settings.schoolName).toBe('École Maternelle');
+    expect(next.store.settings.schoolName).toBe('École maternelle');
   });
 
   test.each([

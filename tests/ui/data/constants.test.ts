@@ -25,7 +25,7 @@ describe('months', () => {
 describe('settings', () => {
   test('a new default record is written compactly with its keys in table order', () => {
     expect(JSON.stringify(defaultSettings())).toBe(
-      '{"schoolName":"École Maternelle","schoolPicture":"","showCover":true,"showLegend":true,' +
+      '{"schoolName":"École maternelle","schoolPicture":"","showCover":true,"showLegend":true,' +
         '"showEvaluation":true,"printModel":"list-by-domain","startPeriod":"Septembre","endPeriod":"Juin",' +
         '"showProgression":true,"signatureDirection":"","directionName":"","signatureTeacher":"",' +
         '"teacherName":"","signatureGrayFilter":false,"coverDecoration":"frame","coverItems":[' +

@@ -1,7 +1,8 @@
 // The school years a classroom can be created for.
+import { schoolYearText } from '../../data/schoolYear';
 
 export interface SchoolYearOption {
-  /** "Année 2026/2027" */
+  /** "2026-2027" */
   label: string;
   /** The calendar year in which the school year starts: the classroom's `startYear`. */
   value: number;
@@ -20,5 +21,5 @@ export function currentSchoolYear(today: Date): number {
 /** From the school year before the running one to two years ahead; the running one is the default. */
 export function schoolYearOptions(today: Date): SchoolYearOption[] {
   const year = currentSchoolYear(today);
-  return [year - 1, year, year + 1, year + 2].map((y) => ({ label: `Année ${y}/${y + 1}`, value: y }));
+  return [year - 1, year, year + 1, year + 2].map((y) => ({ label: schoolYearText(y), value: y }));
 }

@@ -21,7 +21,7 @@ test.each([
 ])('on $day the running school year starts in $running; one before and two after are offered', ({ day, running }) => {
   expect(currentSchoolYear(day)).toBe(running);
   expect(schoolYearOptions(day)).toEqual(
-    [running - 1, running, running + 1, running + 2].map((y) => ({ label: `Année ${y}/${y + 1}`, value: y })),
+    [running - 1, running, running + 1, running + 2].map((y) => ({ label: `${y}-${y + 1}`, value: y })),
   );
 });
 
@@ -73,16 +73,16 @@ describe('steps', () => {
     type('.classroom-name', 'GS – Les Hérissons');
     click('.step-next');
     await until(() => expect(activeStep()).toContain('Année scolaire'));
-    expect(shownValue('.school-year')).toBe('Année 2025/2026');
+    expect(shownValue('.school-year')).toBe('2025-2026');
     click('.school-year .q-field__control');
     await until(() => expect(document.querySelectorAll('.q-menu .q-item')).toHaveLength(4));
     expect([...document.querySelectorAll('.q-menu .q-item')].map((i) => i.textContent?.trim())).toEqual([
-      'Année 2024/2025',
-      'Année 2025/2026',
-      'Année 2026/2027',
-      'Année 2027/2028',
+      '2024-2025',
+      '2025-2026',
+      '2026-2027',
+      '2027-2028',
     ]);
-    withText('.q-menu .q-item', 'Année 2025/2026').click();
+    withText('.q-menu .q-item', '2025-2026').click();
     click('.step-next');
     await until(() => expect(activeStep()).toContain('Modèle des compétences'));
     expect(shownValue('.model-name')).toBe('Grande section');

@@ -183,7 +183,7 @@ describe('saving', () => {
     await until(() => expect(document.querySelector('.signature-teacher .picture-loader-image')).not.toBeNull());
     // Still open, nothing saved yet; the actions stand beside each picture, not over it.
     expect(dialogOpen()).toBe(true);
-    expect(view.store.settings).toMatchObject({ schoolName: 'École Maternelle', schoolPicture: '', signatureDirection: '', signatureTeacher: '' });
+    expect(view.store.settings).toMatchObject({ schoolName: 'École maternelle', schoolPicture: '', signatureDirection: '', signatureTeacher: '' });
     for (const field of ['.signature-direction', '.signature-teacher']) {
       expect(document.querySelector(`${field} .picture-loader-beside .picture-loader-delete`)).not.toBeNull();
       expect(document.querySelector(`${field} .picture-loader-strip`)).toBeNull();
@@ -211,10 +211,10 @@ describe('archived classrooms', () => {
     await view.store.updateClassrooms();
     await showTab('Archives');
     const items = () => [...document.querySelectorAll('.archived-classroom')].map((i) => i.textContent?.replace('unarchive', '').trim());
-    expect(items()).toEqual(['Les Petits2024', 'Les Grands2025']);
+    expect(items()).toEqual(['Les Petits2024-2025', 'Les Grands2025-2026']);
 
     document.querySelectorAll<HTMLElement>('.archived-classroom .unarchive')[0].click();
-    await until(() => expect(items()).toEqual(['Les Grands2025']));
+    await until(() => expect(items()).toEqual(['Les Grands2025-2026']));
     expect(view.store.classrooms.map((c) => c.id)).toEqual([active, old[0]]);
 
     click('.archived-classroom .unarchive');
