@@ -2,6 +2,7 @@
 // for the whole grid at once (the columns in one statement, every cell in
 // another), and the two changes a cell makes, each with what its undo needs.
 // A cell is a pupil's copy of a classroom skill: both share the skill's id.
+import { defaultSkillResult } from './constants';
 import { Database } from './Database';
 import { SkillMapper, assembleSkillsTree } from './SkillMapper';
 import type { GroupValidation } from './skillResults';
@@ -33,14 +34,16 @@ export interface ClassGridData {
 
 const CLASSROOM_TREE = 'SELECT * FROM classroom_skill WHERE classroom = ?1 ORDER BY rowid';
 
-// One row per pupil, its cells folded into one JSON array of
-// [skill, [valid, month, comment, picture]], so that a 30 × 200 grid
-// crosses the bridge as 30 rows rather than 6000. The four members come out
-// of one parse of each result (one path each would parse it four times); a
-// text that is not JSON reads as an empty result, as `readStoredResult`
-// reads it, instead of failing the grid.
+// One row per pupil: its results folded into one JSON array of
+// [skill, [valid, month, comment, picture]], and the classroom skills it has
+// no copy of, so that a 30 × 200 grid crosses the bridge as 30 rows rather
+// than 6000. A result still as the copy wrote it (?2) is left out, unparsed:
+// in most of a school year most cells are. The four members come out of one
+// parse of each result (one path each would parse it four times); a text
+// that is not JSON reads as an empty result, as `readStoredResult` reads it,
+// instead of failing the grid.
 const GRID_CELLS = `WITH cell AS (
-    SELECT student, id, CASE WHEN json_valid(data) THEN data ELSE '{}' END AS data
+    SELECT student, id, data AS stored, CASE WHEN json_valid(data) THEN data ELSE '{}' END AS data
       FROM student_skill
       WHERE depth = 2 AND student IN (SELECT id FROM student WHERE classroom = ?1)
   )
@@ -48,7 +51,10 @@ const GRID_CELLS = `WITH cell AS (
       json_group_array(json_array(
         cell.id,
         json(json_extract(cell.data, '$.valid', '$.obtainingMonth', '$.comment', '$.picture'))
-      )) FILTER (WHERE cell.id IS NOT NULL) AS cells
+      )) FILTER (WHERE cell.id IS NOT NULL AND cell.stored IS NOT ?2) AS cells,
+      (SELECT json_group_array(skill.id) FROM classroom_skill skill
+        WHERE skill.classroom = ?1 AND skill.depth = 2
+          AND NOT EXISTS (SELECT 1 FROM student_skill copy WHERE copy.student = student.id AND copy.id = skill.id)) AS missing
     FROM student
     LEFT JOIN cell ON cell.student = student.id
     WHERE student.classroom = ?1
@@ -64,10 +70,16 @@ export async function loadClassGrid(classroomId: string): Promise<ClassGridData>
   // Both statements go out at once: the bridge answers them in turn.
   const [tree, rows] = await Promise.all([
     connection.select<ClassroomSkillRow>(CLASSROOM_TREE, [classroomId]),
-    connection.select<{ id: string; name: string; cells: string }>(GRID_CELLS, [classroomId]),
+    connection.select<{ id: string; name: string; cells: string; missing: string }>(GRID_CELLS, [
+      classroomId,
+      JSON.stringify(defaultSkillResult()),
+    ]),
   ]);
+  const skills = tree.filter((node) => node.depth === 2).map((node) => node.id);
   const pupils = rows.map((row) => {
+    const missing = new Set(JSON.parse(row.missing) as string[]);
     const cells: Record<string, GridCell> = {};
+    for (const skill of skills) if (!missing.has(skill)) cells[skill] = { valid: false, month: '', marked: false };
     for (const [skill, [valid, month, comment, picture]] of JSON.parse(row.cells) as CellTuple[]) {
       cells[skill] = { valid: valid === true, month: typeof month === 'string' ? month : '', marked: filled(comment) || filled(picture) };
     }
