@@ -140,9 +140,10 @@ Extents drawn_extents(QPDF& pdf) {
     return extents;
 }
 
-// The channels of a picture this step can recode: eight bits, plain RGB or
-// grey, no colour-key mask or decode array (which a lossy coding would
-// break), stored raw or with Flate alone (anything else is already coded).
+// The channels of a picture this step can recode: eight bits, RGB or grey
+// (plain or with an ICC profile), no colour-key mask or decode array (which
+// a lossy coding would break), stored raw or with Flate alone (anything else
+// is already coded).
 std::optional<int> recodable_channels(QPDFObjectHandle dict) {
     if (dict.getKey("/ImageMask").isBool() && dict.getKey("/ImageMask").getBoolValue())
         return std::nullopt;
@@ -155,6 +156,14 @@ std::optional<int> recodable_channels(QPDFObjectHandle dict) {
     QPDFObjectHandle space = dict.getKey("/ColorSpace");
     if (space.isNameAndEquals("/DeviceRGB")) return 3;
     if (space.isNameAndEquals("/DeviceGray")) return 1;
+    // The engine tags its pictures with the sRGB profile; the profile stays
+    // and applies to the decoded JPEG the same way.
+    if (space.isArray() && space.getArrayNItems() == 2 &&
+        space.getArrayItem(0).isNameAndEquals("/ICCBased") && space.getArrayItem(1).isStream()) {
+        QPDFObjectHandle n = space.getArrayItem(1).getDict().getKey("/N");
+        if (n.isInteger() && (n.getIntValue() == 3 || n.getIntValue() == 1))
+            return static_cast<int>(n.getIntValue());
+    }
     return std::nullopt;
 }
 
@@ -251,8 +260,11 @@ std::uint64_t file_size(const std::string& path) {
 }
 
 Result<PdfSlimming> rewrite(const std::string& path, const PdfDocumentInfo& info) {
+    struct stat printed {};
+    if (::stat(path.c_str(), &printed) != 0)
+        return Result<PdfSlimming>::failure(system_error_text(errno));
     PdfSlimming slimming;
-    slimming.bytes_before = file_size(path);
+    slimming.bytes_before = std::uint64_t(printed.st_size);
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     // A file that needs repairs is not the engine's whole output: it is
@@ -283,6 +295,9 @@ Result<PdfSlimming> rewrite(const std::string& path, const PdfDocumentInfo& info
 
     auto staged = StagedFile::create(path);
     if (!staged.ok()) return Result<PdfSlimming>::failure(staged.error());
+    // The booklet keeps the permissions the printing gave it.
+    if (Status kept = staged.value().set_permissions(printed.st_mode & 07777); !kept.ok())
+        return Result<PdfSlimming>::failure(kept.error());
     std::FILE* out = staged.value().stream();
     if (!out) return Result<PdfSlimming>::failure(system_error_text(errno));
     QPDFWriter writer(pdf);

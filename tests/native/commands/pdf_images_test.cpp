@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <set>
 #include <string>
 #include <vector>
@@ -99,6 +101,27 @@ void write_pdf(const std::string& path, const Picture& picture, double drawn_mm,
     cairo_surface_finish(pdf.get());
 }
 
+// The printing engine (Skia) tags every picture with an sRGB profile: the
+// fixture's pictures get a profile stream of their own. Nothing here reads
+// the profile's bytes, only its number of components.
+void tag_pictures_with_profile(const std::string& path) {
+    const std::string tagged = path + ".tagged";
+    {
+        QPDF pdf;
+        pdf.processFile(path.c_str());
+        QPDFObjectHandle profile = pdf.newStream("sRGB profile stand-in");
+        profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
+        for (QPDFObjectHandle& o : pdf.getAllObjects())
+            if (o.isStream() && o.getDict().getKey("/ColorSpace").isNameAndEquals("/DeviceRGB"))
+                o.getDict().replaceKey(
+                    "/ColorSpace",
+                    QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/ICCBased"), profile}));
+        QPDFWriter writer(pdf, tagged.c_str());
+        writer.write();
+    }
+    std::filesystem::rename(tagged, path);
+}
+
 // The pictures of the file, without the soft masks that belong to them.
 std::vector<QPDFObjectHandle> images_of(QPDF& pdf) {
     std::vector<QPDFObjectHandle> images;
@@ -117,7 +140,8 @@ std::vector<QPDFObjectHandle> images_of(QPDF& pdf) {
 struct ImageFacts {
     std::string filter;
     Size size;
-    Picture decoded;  // when it is a JPEG
+    bool profiled = false;  // its colour space is an ICC profile
+    Picture decoded;        // when it is a JPEG
 };
 
 ImageFacts colour_image(const std::string& path) {
@@ -131,6 +155,9 @@ ImageFacts colour_image(const std::string& path) {
     facts.filter = dict.getKey("/Filter").isName() ? dict.getKey("/Filter").getName() : "";
     facts.size = {int(dict.getKey("/Width").getIntValue()),
                   int(dict.getKey("/Height").getIntValue())};
+    QPDFObjectHandle space = dict.getKey("/ColorSpace");
+    facts.profiled = space.isArray() && space.getArrayItem(0).isNameAndEquals("/ICCBased") &&
+                     space.getArrayItem(1).isStream();
     if (facts.filter == "/DCTDecode") {
         std::shared_ptr<Buffer> jpeg = images[0].getRawStreamData();
         std::FILE* f = fmemopen(jpeg->getBuffer(), jpeg->getSize(), "rb");
@@ -190,10 +217,17 @@ TEST_F(PdfImagesTest, CodesPicturesAsJpegAtTheirPrintedSize) {
         double drawn_mm;
         std::string filter;
         Size size;
+        bool profile = false;
     };
     const Case cases[] = {
         // A photo in a table's picture column: 57 mm at 200 dpi is 449 px.
         {"photo drawn small", photo_like({800, 600}), 57, "/DCTDecode", {449, 337}},
+        {"photo with the engine's sRGB profile",
+         photo_like({800, 600}),
+         57,
+         "/DCTDecode",
+         {449, 337},
+         true},
         // 95 mm needs 748 px: not worth a resampling.
         {"photo drawn a little smaller", photo_like({800, 600}), 95, "/DCTDecode", {800, 600}},
         {"photo drawn across the page", photo_like({800, 600}), 190, "/DCTDecode", {800, 600}},
@@ -204,13 +238,17 @@ TEST_F(PdfImagesTest, CodesPicturesAsJpegAtTheirPrintedSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write_pdf(path, c.picture, c.drawn_mm);
+        if (c.profile) tag_pictures_with_profile(path);
+        std::filesystem::permissions(path, std::filesystem::perms(0640));
         const Bytes before = read_bytes(path);
 
         auto slimmed = slim_printed_pdf(path, {"Carnet", "École"});
         ASSERT_TRUE(slimmed.ok()) << slimmed.error();
 
+        EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0640));
         ImageFacts image = colour_image(path);
         EXPECT_EQ(image.size, c.size);
+        EXPECT_EQ(image.profiled, c.profile);
         if (c.filter.empty()) {
             EXPECT_EQ(image.filter, "/FlateDecode");
             EXPECT_EQ(slimmed.value().images_recoded, 0);
