@@ -58,11 +58,12 @@ export function getAllPictures(picturesPath: string): Promise<string[]> {
 
 /**
  * Prints the calling window's page on A4 with 10 mm margins through the
- * system's print dialog. True once printed, false when the teacher cancelled
- * the dialog; fails with a French message saying why it did not print.
+ * system's print dialog. A PDF written to a file gets this title and author.
+ * True once printed, false when the teacher cancelled the dialog; fails with
+ * a French message saying why it did not print.
  */
-export function printPage(): Promise<boolean> {
-  return invoke<boolean>('print_page');
+export function printPage(info?: { title: string; author: string }): Promise<boolean> {
+  return invoke<boolean>('print_page', info);
 }
 
 /**

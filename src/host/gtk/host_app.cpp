@@ -69,9 +69,15 @@ struct UnlistenArgs {
     static UnlistenArgs read(ArgReader& r) { return {r.text("event"), r.integer("eventId")}; }
 };
 
-struct WindowArgs {
+// The booklet's title and author come from the page, which has the pupil,
+// the classroom and the settings at hand.
+struct PrintPageArgs {
     std::string window;
-    static WindowArgs read(ArgReader& r) { return {r.window()}; }
+    PdfDocumentInfo info;
+    static PrintPageArgs read(ArgReader& r) {
+        return {r.window(),
+                {r.optional_text("title").value_or(""), r.optional_text("author").value_or("")}};
+    }
 };
 
 struct DialogArgs {
@@ -106,9 +112,10 @@ void HostApp::register_window_commands(Dispatcher& d) {
                 });
     d.add(window_command::print_notebook, RunMode::at_once,
           [this](const NoArgs&) { return open_print_window(); });
-    d.add_async(
-        window_command::print_page, RunMode::at_once,
-        [this](const WindowArgs& a, Reply reply) { print_page(a.window, std::move(reply)); });
+    d.add_async(window_command::print_page, RunMode::at_once,
+                [this](const PrintPageArgs& a, Reply reply) {
+                    print_page(a.window, a.info, std::move(reply));
+                });
 }
 
 Status HostApp::answer_later_starts(SingleInstance& instance) {
@@ -301,11 +308,12 @@ Outcome HostApp::open_print_window() {
 
 gboolean HostApp::on_view_print(WebKitWebView* view, WebKitPrintOperation* op, gpointer) {
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    run_print(op, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, nullptr);
+    run_print(op, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, {}, nullptr);
     return TRUE;
 }
 
-void HostApp::print_page(const std::string& window_label, Reply reply) {
+void HostApp::print_page(const std::string& window_label, const PdfDocumentInfo& info,
+                         Reply reply) {
     Window* w = find_window(window_label);
     if (!w) {
         reply(Outcome::failure(print_failure_message("la fenêtre n'existe plus")));
@@ -316,18 +324,19 @@ void HostApp::print_page(const std::string& window_label, Reply reply) {
     struct Job {
         GObjectPtr<WebKitWebView> view;
         GObjectPtr<GtkWidget> window;
+        PdfDocumentInfo info;
         Reply reply;
     };
     auto* job =
         new Job{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(w->view))),
-                GObjectPtr<GtkWidget>(GTK_WIDGET(g_object_ref(w->window))), std::move(reply)};
+                GObjectPtr<GtkWidget>(GTK_WIDGET(g_object_ref(w->window))), info, std::move(reply)};
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         +[](gpointer data) -> gboolean {
             auto* job = static_cast<Job*>(data);
             g_autoptr(WebKitPrintOperation) op = webkit_print_operation_new(job->view.get());
             Reply reply = job->reply;
-            run_print(op, GTK_WINDOW(job->window.get()), [reply](const PrintEnd& end) {
+            run_print(op, GTK_WINDOW(job->window.get()), job->info, [reply](const PrintEnd& end) {
                 if (end.kind == PrintEnd::Kind::failed)
                     reply(Outcome::failure(print_failure_message(end.reason)));
                 else

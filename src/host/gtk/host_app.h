@@ -10,6 +10,7 @@
 
 #include "dispatcher.h"
 #include "outcome.h"
+#include "pdf_images.h"
 #include "single_instance.h"
 
 namespace tamarel {
@@ -93,7 +94,7 @@ class HostApp {
     void save_dialog(const Json& options, const std::string& window_label, Reply reply);
     // Shows a chooser made by either dialog and answers its path, or null.
     static void run_chooser(GtkFileChooserNative* chooser, Reply reply);
-    void print_page(const std::string& window_label, Reply reply);
+    void print_page(const std::string& window_label, const PdfDocumentInfo& info, Reply reply);
 
     Dispatcher& dispatcher_;
     const EmbeddedTable& files_;

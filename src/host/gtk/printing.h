@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "pdf_images.h"
+
 namespace tamarel {
 
 // How a print operation ended: printed (or written to the PDF of the test
@@ -18,9 +20,12 @@ struct PrintEnd {
 using PrintDone = std::function<void(const PrintEnd&)>;
 
 // Prints a page on A4 with 10 mm margins: through the system's print dialog,
-// or straight into the PDF named by TAMAREL_PRINT_TO (test seam). `done` is
-// called once, on the GTK thread, when the operation has ended.
-void run_print(WebKitPrintOperation* operation, GtkWindow* parent, PrintDone done);
+// or straight into the PDF named by TAMAREL_PRINT_TO (test seam). A PDF
+// written to a file is then made small enough to send (its pictures coded as
+// JPEG at their printed size) and given `info`, off the GTK thread. `done` is
+// called once, on the GTK thread, when all of that has ended.
+void run_print(WebKitPrintOperation* operation, GtkWindow* parent, PdfDocumentInfo info,
+               PrintDone done);
 
 // The teacher's words for a print that failed.
 std::string print_failure_message(const std::string& reason);
