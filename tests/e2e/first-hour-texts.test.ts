@@ -1,4 +1,5 @@
-// The words a new teacher meets in her first hour, found on the real screens:
+// The words a new teacher meets in her first hour, found on the real screens
+// (her pupils listed in French order among them):
 // the menu's "À propos" box, the settings' tabs and fields, the classroom and
 // pupil pages, and the print window (settings written by an earlier version
 // included, whose cover label was misspelt).
@@ -36,7 +37,7 @@ it('shows the mended words on the screens of a first hour', async () => {
   const home = await preparedHome(async ({ Database, DataFolder, defaultSettings }) => {
     const database = await Database.get();
     const classroom = await database.createClassroom('MS – Les Lapins', 2025, SMALL_MODEL);
-    await database.createStudent(classroom, 'Léa');
+    for (const name of ['Zoé', 'Léa', 'Emma', 'Éloïse', 'Louise', 'Adam']) await database.createStudent(classroom, name);
     // An earlier version wrote the cover's year label misspelt.
     const settings = defaultSettings();
     settings.coverItems = settings.coverItems.map((i) => (i.item === 'year' ? { ...i, label: 'Annéee' } : i));
@@ -53,8 +54,10 @@ it('shows the mended words on the screens of a first hour', async () => {
 
 async function walk(a: RunningApp): Promise<void> {
 
-  // The classroom page.
+  // The classroom page, its pupils in French order: Éloïse among the E's, Léa before Louise.
   await seen(a, "Ajouter une liste d'élèves");
+  await waitFor(async () => (await texts(a, '.side-menu-item')).length === 6, 'the side menu');
+  expect(await texts(a, '.side-menu-item')).toEqual(['Adam', 'Éloïse', 'Emma', 'Léa', 'Louise', 'Zoé']);
 
   // The About box: its title, its sentence and the version of this build.
   await openMenuEntry(a, 'À propos');
