@@ -74,7 +74,7 @@ describe('classroom mode', () => {
   test('validated at once in "Mars": every pupil gets the skill with that result; told, counted and announced', async () => {
     const c = await classroom();
     const { view, heard } = await open(c);
-    expect(pageText()).toContain('Si la compétence existe déjà, il faut utiliser le bouton "Valider une compétence de groupe"');
+    expect(pageText()).toContain('Si la compétence existe déjà, il faut utiliser le bouton « Valider une compétence de groupe ».');
     await chooseMainSkill();
     type('.quick-skill-name', 'Chanter');
     click('.quick-valid-now');
