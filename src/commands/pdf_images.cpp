@@ -226,7 +226,10 @@ Result<bool> recode(QPDFObjectHandle image, const std::optional<Extent>& drawn) 
     if (!jpeg.ok()) return Result<bool>::failure(jpeg.error());
     // Flat drawings (a logo, a chart) are often smaller in Flate than in
     // JPEG, even reduced, and sharper: they are kept as they were.
-    if (jpeg.value().size() >= image.getRawStreamData()->getSize()) return false;
+    QPDFObjectHandle length = dict.getKey("/Length");
+    std::size_t stored = length.isInteger() ? std::size_t(length.getIntValue())
+                                            : image.getRawStreamData()->getSize();
+    if (jpeg.value().size() >= stored) return false;
     image.replaceStreamData(jpeg.value(), QPDFObjectHandle::newName("/DCTDecode"),
                             QPDFObjectHandle::newNull());
     dict.replaceKey("/Width", QPDFObjectHandle::newInteger(size.width));

@@ -1,5 +1,6 @@
 #include "printing.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -77,11 +78,15 @@ struct PrintWatch {
         if (operation) g_object_unref(operation);
         operation = nullptr;
         pdf_work().post([path = *pdf, info = info, done = std::move(done)] {
+            auto start = std::chrono::steady_clock::now();
             auto slimmed = slim_printed_pdf(path, info);
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
             if (slimmed.ok())
                 log::write(log::info, "print",
                            std::to_string(slimmed.value().images_recoded) +
-                               " pictures coded as JPEG, " +
+                               " pictures coded as JPEG in " + std::to_string(ms) + " ms, " +
                                std::to_string(slimmed.value().bytes_before) + " -> " +
                                std::to_string(slimmed.value().bytes_after) + " bytes");
             else
