@@ -21,8 +21,8 @@ timespec process_start_time();
 bool is_own_temporary(const std::string& name);
 
 // The same for the system's temporary folder, which others share: only the
-// backup check's `tamarel-verification-…` and the fixed `tamarel_tmp.…` name
-// of earlier versions.
+// backup check's `tamarel-verification-…`, the photo thumbnails'
+// `tamarel-thumbs-…` and the fixed `tamarel_tmp.…` name of earlier versions.
 bool is_own_system_temporary(const std::string& name);
 
 struct TidyArgs {

@@ -11,6 +11,7 @@ Dispatcher::Dispatcher(unsigned pool_threads) {
     pool_ = std::make_unique<WorkQueue>(pool_threads);
     serial_ = std::make_unique<WorkQueue>(1);
     pictures_ = std::make_unique<WorkQueue>(1);
+    photos_ = std::make_unique<WorkQueue>(kPhotoWorkers);
 }
 
 void Dispatcher::run_guarded(const Job& job, Reply reply) {
@@ -60,6 +61,9 @@ void Dispatcher::dispatch(const std::string& name, const Json& args, const CallC
             break;
         case RunMode::pictures:
             pictures_->post([job, reply] { run_guarded(job, reply); });
+            break;
+        case RunMode::photos:
+            photos_->post([job, reply] { run_guarded(job, reply); });
             break;
     }
 }

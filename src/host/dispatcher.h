@@ -17,7 +17,14 @@ namespace tamarel {
 // SQL store's calls in arrival order (serial), or on the single worker that
 // decodes pictures (pictures), so that a store call never waits behind a
 // photograph and two decodings never hold their memory at the same time.
-enum class RunMode { at_once, task, serial, pictures };
+// A batch of photos (photos) goes to a pair of workers of its own: both
+// cores work through it, and neither the pool's file calls nor a single
+// import wait behind a hundred thumbnails.
+enum class RunMode { at_once, task, serial, pictures, photos };
+
+// Two at a time whatever the cores: a school laptop has two to four, and
+// each decoding may hold up to kMaxDecoderMemory for a hostile file.
+inline constexpr unsigned kPhotoWorkers = 2;
 
 // Who sent a call. The window label is empty for the command runner.
 struct CallContext {
@@ -105,6 +112,7 @@ class Dispatcher {
     std::unique_ptr<WorkQueue> pool_;
     std::unique_ptr<WorkQueue> serial_;
     std::unique_ptr<WorkQueue> pictures_;
+    std::unique_ptr<WorkQueue> photos_;
 };
 
 }  // namespace tamarel

@@ -52,11 +52,41 @@ TEST(Dispatcher, AStoreCallIsAnsweredWhileAPictureIsStillBeingDecoded) {
     EXPECT_EQ(decode.future.get().value(), "decoded");
 }
 
+struct Which {
+    std::string which;
+    static Which read(ArgReader& r) { return {r.text("which")}; }
+};
+
+TEST(Dispatcher, TwoPhotosOfABatchAreWorkedOnAtTheSameTime) {
+    Dispatcher dispatcher(2);
+    // Each job waits until the other has started: they finish only if both run at once.
+    std::promise<void> first_started, second_started;
+    std::shared_future<void> first = first_started.get_future().share();
+    std::shared_future<void> second = second_started.get_future().share();
+    dispatcher.add("photo", RunMode::photos, [&, first, second](const Which& w) {
+        const bool is_first = w.which == "first";
+        (is_first ? first_started : second_started).set_value();
+        const bool other = (is_first ? second : first).wait_for(std::chrono::seconds(60)) ==
+                           std::future_status::ready;
+        return Outcome::success(other);
+    });
+
+    Answer a, b;
+    dispatcher.dispatch("photo", Json{{"which", "first"}}, CallContext{}, a.reply());
+    dispatcher.dispatch("photo", Json{{"which", "second"}}, CallContext{}, b.reply());
+    ASSERT_TRUE(a.arrives());
+    ASSERT_TRUE(b.arrives());
+    EXPECT_EQ(a.future.get().value(), true);
+    EXPECT_EQ(b.future.get().value(), true);
+}
+
 TEST(Dispatcher, PictureImportsRunOnTheirOwnWorker) {
     Dispatcher dispatcher(2);
     register_native_commands(dispatcher);
     ASSERT_TRUE(dispatcher.has("copy_picture"));
     EXPECT_EQ(dispatcher.mode("copy_picture"), RunMode::pictures);
+    EXPECT_EQ(dispatcher.mode("import_photo"), RunMode::photos);
+    EXPECT_EQ(dispatcher.mode("photo_thumbnail"), RunMode::photos);
 }
 
 }  // namespace
