@@ -144,6 +144,7 @@ export interface CoverFacts {
   classroomName: string;
   studentName: string;
   startYear: number;
+  period: Period;
 }
 
 export const BOOKLET_TITLE = 'Carnet de suivi des apprentissages';
@@ -151,6 +152,30 @@ export const BOOKLET_TITLE = 'Carnet de suivi des apprentissages';
 /** "2023-2024" for a school year starting in 2023. */
 export function schoolYearLine(startYear: number): string {
   return schoolYearText(startYear);
+}
+
+/** "Septembre – Juin 2025-2026"; a period of one month names it once. */
+export function periodLine(period: Period, startYear: number): string {
+  const months = period.startPeriod === period.endPeriod ? period.startPeriod : `${period.startPeriod} – ${period.endPeriod}`;
+  return `${months} ${schoolYearLine(startYear)}`;
+}
+
+/** The pupil's first name: the name's first word ("Léa" of "Léa Martin"), or the whole name when it is one word. */
+export function firstName(name: string): string {
+  return name.trim().split(/\s+/)[0] ?? '';
+}
+
+/** What the foot of every page after the cover says besides its number: "Léa · Grande section B · 2025-2026". */
+export function footerLine(studentName: string, classroomName: string, startYear: number): string {
+  return [firstName(studentName), classroomName.trim(), schoolYearLine(startYear)].filter((part) => part !== '').join(' · ');
+}
+
+/**
+ * The print window's title: the pupil and the period, so that the period
+ * kept from the previous pupil is seen before anything is printed.
+ */
+export function windowTitle(studentName: string, period: Period, startYear: number): string {
+  return `Carnet de ${studentName.trim()} – ${periodLine(period, startYear)}`;
 }
 
 // Settings written by earlier versions hold the year's label misspelt; the
@@ -172,7 +197,7 @@ export function coverLines(items: CoverItem[], facts: CoverFacts): CoverLine[] {
     else if (item === 'school_picture' && facts.schoolPicture) lines.push({ item, level: 2, picture: facts.schoolPicture });
     else if (item === 'classroom') lines.push({ item, level: 2, text: facts.classroomName });
     else if (item === 'student') lines.push({ item, level: 2, text: facts.studentName });
-    else if (item === 'year') lines.push({ item, level: 3, text: schoolYearLine(facts.startYear) });
+    else if (item === 'year') lines.push({ item, level: 3, text: periodLine(facts.period, facts.startYear) });
   }
   return lines;
 }

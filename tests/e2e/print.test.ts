@@ -7,6 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, expect, it } from 'vitest';
+import { MONTHS } from '../../ui/data/domainsAndMonths';
 import { createPrintBooklet, type PrintBooklet } from '../fixtures/printBooklet';
 import { startApp, waitFor, type RunningApp } from './support/app';
 import { choose, click, openPupil } from './support/interact';
@@ -154,5 +155,75 @@ it('prints a booklet of 60 pictures in every model without cutting a picture acr
     const placements = imagePlacements(pdf);
     expect(placements, label).toHaveLength(60);
     expect(new Set(placements.map((p) => p.object)).size, label).toBe(60);
+  }
+}, 900000);
+
+const FOOTER = 'Léa · Grande section B · 2025-2026';
+
+/** The text of each page of `pdf`, its lines flattened, first page first. */
+function pageTexts(pdf: string): string[] {
+  const { pages } = pdfInfo(pdf);
+  return Array.from({ length: pages }, (_, i) => flat(pageText(pdf, i + 1)).trim());
+}
+
+/** What is left of a page once its foot and every heading are taken out: nothing means a page holding only headings. */
+function besidesHeadings(text: string, headings: string[]): string {
+  let rest = text.replace(FOOTER, '').replace(/page \d+ \/ \d+/, '');
+  for (const heading of [...headings].sort((x, y) => y.length - x.length)) rest = rest.split(heading).join(' ');
+  return rest.trim();
+}
+
+it('shows and prints the booklet as A4 pages in every model: the period on the cover and in the title bar, a foot on every page after the cover, no page of headings alone', async () => {
+  let domains: string[] = [];
+  const home = await preparedHome(async ({ Database, DataFolder, defaultSettings }) => {
+    const database = await Database.get();
+    const booklet = await createPrintBooklet(database, DataFolder.getDataPath(), { pictures: 20 });
+    domains = (await database.getStudentSkillsTree(booklet.studentId)).map((d) => flat(d.title));
+    await DataFolder.saveSettingsFile(DataFolder.getDataPath(), { ...defaultSettings(), coverDecoration: 'frame', startPeriod: 'Septembre', endPeriod: 'Juin' });
+  });
+  const pdf = join(home, 'booklet.pdf');
+  app = await startApp({ TAMAREL_PRINT_TO: pdf }, home);
+  const a = app;
+  await a.browser.setWindowSize(1366, 768);
+  await openPupil(a, 'Léa Martin');
+  await openPrintWindow(a);
+
+  // The period, on the cover and in the title bar, follows the selectors.
+  await waitFor(async () => (await a.browser.getTitle()) === 'Carnet de Léa Martin – Septembre – Juin 2025-2026', 'the period in the title bar');
+  await waitFor(async () => (await texts(a, '#content .pagedjs_page #cover-sheet .cover-year')).join() === 'Septembre – Juin 2025-2026', 'the period on the cover page');
+  await choose(a, '.start-period', 'Janvier');
+  await waitFor(async () => (await a.browser.getTitle()) === 'Carnet de Léa Martin – Janvier – Juin 2025-2026', 'the new period in the title bar');
+  await waitFor(async () => (await texts(a, '#content .pagedjs_page #cover-sheet .cover-year')).join() === 'Janvier – Juin 2025-2026', 'the new period on the cover page');
+  await choose(a, '.start-period', 'Septembre');
+  await waitFor(async () => (await a.browser.getTitle()).includes('Septembre – Juin'), 'the period back');
+
+  const headings = [...MONTHS, ...domains, 'Légende des domaines', 'Bilan'];
+  for (const [label, selector] of [
+    ['Liste par domaine', '.list-by-domain'],
+    ['Tableau par domaine', '.array-by-domain'],
+    ['Tableau chronologique', '.array-by-date'],
+    ['Tuiles chronologiques', '.tiles-by-date'],
+  ]) {
+    await choose(a, '.select-print-model', label);
+    await shown(a, `#content .pagedjs_page ${selector}`);
+    await waitFor(() => a.browser.$('#content[data-pages]').isExisting(), 'the pages laid out');
+    await picturesLoaded(a);
+    const previewPages = await a.browser.execute(() => document.querySelectorAll('#content .pagedjs_page').length);
+    expect(previewPages, label).toBe(Number(await a.browser.$('#content').getAttribute('data-pages')));
+    await shot(a, `print-pages-${selector.slice(1)}.png`);
+    rmSync(pdf, { force: true });
+    await printToPdf(a, pdf);
+    copyFileSync(pdf, join(SHOTS, `print-pages-${selector.slice(1)}.pdf`));
+
+    const pages = pageTexts(pdf);
+    // The preview and the PDF are the same pages.
+    expect(pages.length, label).toBe(previewPages);
+    expect(pages[0], label).toContain('Septembre – Juin 2025-2026');
+    expect(pages[0], label).not.toContain(FOOTER);
+    pages.slice(1).forEach((text, i) => {
+      expect(text, `${label}, page ${i + 2}`).toContain(FOOTER);
+      expect(text, `${label}, page ${i + 2}`).toContain(`page ${i + 2} / ${pages.length}`);
+      expect(besidesHeadings(text, headings), `${label}, page ${i + 2}: ${text.slice(0, 80)}`).not.toBe('');
+    });
   }
 }, 900000);

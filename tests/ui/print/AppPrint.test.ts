@@ -9,6 +9,8 @@ import AppPrint from '@print/AppPrint.vue';
 import { mountWithApp, startHost, type Host } from '../support/mount';
 
 vi.mock('quasar', () => import('../support/quasarClient'));
+// Cutting into pages needs a layout engine, which this page has not: the end-to-end suite sees the pages.
+vi.mock('@print/pages', () => ({ layOutPages: vi.fn(async () => 1) }));
 
 let host: Host;
 beforeAll(() => {

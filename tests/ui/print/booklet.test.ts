@@ -10,6 +10,9 @@ import {
   monthEntries,
   moveCoverItem,
   periodFrom,
+  footerLine,
+  periodLine,
+  windowTitle,
   type Period,
 } from '@print/booklet';
 import { MONTHS } from '@ui/data/domainsAndMonths';
@@ -157,13 +160,13 @@ describe('the period selectors', () => {
 });
 
 describe('the cover', () => {
-  const facts = { schoolName: 'École des Lilas', schoolPicture: '', classroomName: 'MS B', studentName: 'Léa', startYear: 2023 };
+  const facts = { schoolName: 'École des Lilas', schoolPicture: '', classroomName: 'MS B', studentName: 'Léa', startYear: 2023, period: { startPeriod: 'Septembre', endPeriod: 'Juin' } };
   const items = (...shown: [string, boolean][]): CoverItem[] => shown.map(([item, show]) => ({ item, label: item, show }));
 
-  test('lines in the items order, the year as "2023-2024", no line for an unset school picture or an unknown item', () => {
+  test('lines in the items order, the year as the period, no line for an unset school picture or an unknown item', () => {
     const lines = coverLines(items(['year', true], ['school_picture', true], ['student', true], ['logo', true], ['title', true], ['school', true], ['classroom', true]), facts);
     expect(lines).toEqual([
-      { item: 'year', level: 3, text: '2023-2024' },
+      { item: 'year', level: 3, text: 'Septembre – Juin 2023-2024' },
       { item: 'student', level: 2, text: 'Léa' },
       { item: 'title', level: 1, text: 'Carnet de suivi des apprentissages' },
       { item: 'school', level: 2, text: 'École des Lilas' },
@@ -194,5 +197,28 @@ describe('the cover', () => {
     expect(start.map((i) => i.item)).toEqual(['title', 'school', 'year']);
     expect(moveCoverItem(start, 0, -1)).toBe(start);
     expect(moveCoverItem(start, 2, 1)).toBe(start);
+  });
+});
+
+describe('the period, the foot of the pages and the title bar', () => {
+  test.each([
+    { name: 'a school year', start: 'Septembre', end: 'Juin', year: 2025, expected: 'Septembre – Juin 2025-2026' },
+    { name: 'a term', start: 'Janvier', end: 'Mars', year: 2024, expected: 'Janvier – Mars 2024-2025' },
+    { name: 'one month', start: 'Mai', end: 'Mai', year: 2025, expected: 'Mai 2025-2026' },
+  ])('$name reads "$expected"', ({ start, end, year, expected }) => {
+    expect(periodLine({ startPeriod: start, endPeriod: end }, year)).toBe(expected);
+  });
+
+  test.each([
+    { name: 'first name, class, year', student: 'Léa Martin', classroom: 'Grande section B', expected: 'Léa · Grande section B · 2025-2026' },
+    { name: 'a compound first name kept whole', student: 'Marie-Ève Dupont', classroom: 'MS', expected: 'Marie-Ève · MS · 2025-2026' },
+    { name: 'spaces around the names dropped', student: '  Hugo  ', classroom: ' PS A ', expected: 'Hugo · PS A · 2025-2026' },
+    { name: 'an empty class name leaves no empty part', student: 'Hugo', classroom: '', expected: 'Hugo · 2025-2026' },
+  ])('footer: $name', ({ student, classroom, expected }) => {
+    expect(footerLine(student, classroom, 2025)).toBe(expected);
+  });
+
+  test('the title bar names the pupil and the period', () => {
+    expect(windowTitle('Léa Martin ', { startPeriod: 'Janvier', endPeriod: 'Juin' }, 2025)).toBe('Carnet de Léa Martin – Janvier – Juin 2025-2026');
   });
 });
