@@ -42,6 +42,7 @@ constexpr int kThumbnailQuality = 70;
 // However many files a folder holds, the walk stops here: enough for any
 // phone's photo folder, and a bound on the time spent in a disk chosen whole.
 constexpr std::size_t kMaxVisitedEntries = 200'000;
+constexpr std::size_t kMaxListedProblems = 50;
 
 struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
@@ -81,8 +82,11 @@ struct PhotoList {
     bool truncated = false;
     Json problems = Json::array();
 
+    // A disk chosen whole can hold thousands of unreadable folders: the
+    // first ones say enough.
     void problem(const std::string& path, const std::string& text) {
-        problems.push_back({{"path", to_valid_utf8(path)}, {"problem", text}});
+        if (problems.size() < kMaxListedProblems)
+            problems.push_back({{"path", to_valid_utf8(path)}, {"problem", text}});
     }
 
     void consider(const std::string& path, const struct stat& st) {
@@ -263,18 +267,15 @@ Json problem_of(const std::string& path, const std::string& text) {
     return Json{{"path", path}, {"problem", text}};
 }
 
-// The picture as `copy_picture` makes it, in memory: the same survey,
-// orientation, planned decode, turn and encoder, so that its hash is the
-// hash of the imported file.
-Result<std::string> imported_bytes(std::FILE* file, PictureFormat format, Rotation rotation) {
-    std::rewind(file);
-    const SizePlan plan = [rotation](Size full) {
-        return rotated_size(import_size(full, rotation), rotation);
+// The size of a thumbnail of a picture of `size`: at most kThumbnailSide a
+// side, never enlarged.
+Size thumbnail_size(Size size) {
+    const double scale =
+        std::min(1.0, static_cast<double>(kThumbnailSide) / std::max(size.width, size.height));
+    const auto side = [scale](int length) {
+        return std::max(1, static_cast<int>(length * scale + 0.5));
     };
-    auto decoded = decode_picture(format, file, plan);
-    if (!decoded.ok()) return Result<std::string>::failure(decoded.error());
-    const Picture upright = rotate_picture(std::move(decoded.value().picture), rotation);
-    return encode_to_memory(format, upright, kJpegQuality);
+    return Size{side(size.width), side(size.height)};
 }
 
 Outcome thumbnail_of(const std::string& path) {
@@ -308,27 +309,26 @@ Outcome thumbnail_of(const std::string& path) {
     const Rotation rotation = rotation_for_orientation(orientation);
     std::rewind(file);
 
-    // Planned in the stored orientation; a square box needs no turning. For
-    // a camera's photo the JPEG decoder then reads at an eighth of the size.
+    // One decode serves both answers. The picture is made exactly as
+    // `copy_picture` makes it (same plan, turn and encoder), so that its hash
+    // is the hash of the file the import writes; the thumbnail is reduced from
+    // it. Entropy decoding the whole file is most of the cost at any scale:
+    // a second decode at an eighth for the thumbnail alone would cost more.
+    // For a camera's photo the decoder reads at a quarter of the size.
     Size upright_full;
     const SizePlan plan = [&upright_full, rotation](Size full) {
         upright_full = rotated_size(full, rotation);
-        const double scale =
-            std::min(1.0, static_cast<double>(kThumbnailSide) / std::max(full.width, full.height));
-        const auto side = [scale](int length) {
-            return std::max(1, static_cast<int>(length * scale + 0.5));
-        };
-        return Size{side(full.width), side(full.height)};
+        return rotated_size(import_size(full, rotation), rotation);
     };
     auto decoded = decode_picture(format, file, plan);
     if (!decoded.ok()) return Outcome::success(problem_of(path, decoded.error()));
+    const Picture upright = rotate_picture(std::move(decoded.value().picture), rotation);
+    auto imported = encode_to_memory(format, upright, kJpegQuality);
+    if (!imported.ok()) return Outcome::success(problem_of(path, imported.error()));
     const Picture thumbnail =
-        without_alpha(rotate_picture(std::move(decoded.value().picture), rotation));
+        without_alpha(resample_triangle(upright, thumbnail_size(upright.size)));
     auto jpeg = encode_to_memory(PictureFormat::jpeg, thumbnail, kThumbnailQuality);
     if (!jpeg.ok()) return Outcome::success(problem_of(path, jpeg.error()));
-
-    auto imported = imported_bytes(file, format, rotation);
-    if (!imported.ok()) return Outcome::success(problem_of(path, imported.error()));
 
     const std::string hash = sha256_hex(content);
     auto written = write_thumbnail(hash, jpeg.value());

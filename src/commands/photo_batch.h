@@ -23,13 +23,15 @@
 //   repeats; past `limit` (kMaxListedPhotos by default) only the first ones
 //   are answered and `truncated` is true. `ignored` counts the other files
 //   met. A chosen path or a sub-folder that cannot be read is named in
-//   `problems` with the system's French text; the rest is still answered.
+//   `problems` (the first 50) with the system's French text; the rest is
+//   still answered. The walk stops after 200,000 entries (`truncated`).
 //
 // photo_thumbnail {path}
 //   -> {path, thumbnail, width, height, date, dateSource, sha256, importSha256}
 //   or {path, problem} when this one file cannot be shown or imported.
 //   `thumbnail` is the absolute path of a small upright JPEG (at most
-//   kThumbnailSide pixels a side) in this process's own temporary folder,
+//   kThumbnailSide pixels a side, about 10 KB) in this process's own
+//   temporary folder "$TMPDIR/tamarel-thumbs-XXXXXX",
 //   to be shown through the asset scheme; it lives until the program ends.
 //   `width` and `height` are the upright photo's size. `date` comes from the
 //   EXIF DateTimeOriginal (`dateSource` "exif") else from the file's
@@ -37,6 +39,18 @@
 //   `importSha256` is the hash of the very file `copy_picture` writes for it
 //   (same extension), which is what the data folder holds once it is imported.
 //   A problem is never a failed call: the screen shows it in the photo's place.
+//   The problems: "Ce fichier n'est pas une image JPEG ou PNG.",
+//   "Impossible de lire cette image : le fichier est endommagé ou incomplet."
+//   (a truncated or damaged file), "Le contenu de ce fichier ne correspond pas
+//   à son extension.", "Cette image est trop grande pour être importée.",
+//   "Mémoire insuffisante pour traiter l'image." and the system's own texts
+//   ("Fichier introuvable", "Permission refusée", ...).
+//
+// import_photo {src, dest, resize}
+//   `copy_picture` itself (same arguments, answer and errors) on the photos'
+//   two workers, so that a batch's imports use both cores. `dest` is
+//   "<dataFolder>/pictures/<new UUID>.<the source's extension as written>"
+//   and `resize` true, as the single import sends them.
 //
 // known_picture_hashes {dataFolder}
 //   -> {hashes: {HASH: "pictures/NAME", ...}}
