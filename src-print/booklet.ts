@@ -111,6 +111,15 @@ export function monthEntries(tree: SkillNode[], period: Period): MonthGroup<Prin
   return byMonth(tree.flatMap((domain) => printedOf(domain, period)));
 }
 
+/**
+ * A list cut after its first item. The views draw a heading and the first
+ * item under it as one block that is never cut, so that no heading is left
+ * alone at the foot of a page; the rest follows freely.
+ */
+export function firstAndRest<T>(items: T[]): [T[], T[]] {
+  return [items.slice(0, 1), items.slice(1)];
+}
+
 /** The model drawn for a `printModel` value: anything unknown draws the list by domain. */
 export function modelToDraw(printModel: string | undefined): PrintModel {
   switch (printModel) {

@@ -6,6 +6,19 @@ import { Previewer } from 'pagedjs';
 let current: Previewer | null = null;
 let queue: Promise<number> = Promise.resolve(0);
 
+/**
+ * Paged.js keeps an element whole when it carries `data-break-inside`, not
+ * when a style sheet says `break-inside: avoid`: the copy gets the attribute
+ * wherever the drawn booklet's styles ask for it.
+ */
+function markUnbreakable(source: HTMLElement, copy: HTMLElement): void {
+  const originals = source.querySelectorAll('*');
+  const copies = copy.querySelectorAll('*');
+  originals.forEach((element, index) => {
+    if (getComputedStyle(element).breakInside === 'avoid') copies[index]?.setAttribute('data-break-inside', 'avoid');
+  });
+}
+
 async function layOut(source: HTMLElement, target: HTMLElement, rules: string): Promise<number> {
   current?.polisher.destroy();
   current?.chunker.destroy();
@@ -13,7 +26,9 @@ async function layOut(source: HTMLElement, target: HTMLElement, rules: string): 
   const previewer = new Previewer();
   current = previewer;
   // Paged.js marks up what it is given: it gets a copy, the window's own booklet stays as Vue drew it.
-  const flow = await previewer.preview(source.cloneNode(true), [{ [window.location.href]: rules }], target);
+  const copy = source.cloneNode(true) as HTMLElement;
+  markUnbreakable(source, copy);
+  const flow = await previewer.preview(copy, [{ [window.location.href]: rules }], target);
   return flow.total;
 }
 

@@ -166,11 +166,27 @@ function pageTexts(pdf: string): string[] {
   return Array.from({ length: pages }, (_, i) => flat(pageText(pdf, i + 1)).trim());
 }
 
+const withoutFoot = (text: string) => text.replace(FOOTER, '').replace(/page \d+ \/ \d+/, '').trim();
+
 /** What is left of a page once its foot and every heading are taken out: nothing means a page holding only headings. */
 function besidesHeadings(text: string, headings: string[]): string {
-  let rest = text.replace(FOOTER, '').replace(/page \d+ \/ \d+/, '');
+  let rest = withoutFoot(text);
   for (const heading of [...headings].sort((x, y) => y.length - x.length)) rest = rest.split(heading).join(' ');
   return rest.trim();
+}
+
+/**
+ * The heading a page ends with, its rows left to the next page: the page's
+ * last lines as they stand on paper (cards side by side are read across),
+ * up to three of them for a heading that wraps.
+ */
+function lastHeading(pdf: string, page: number, headings: string[]): string | undefined {
+  const lines = execFileSync('pdftotext', ['-layout', '-f', String(page), '-l', String(page), pdf, '-'], { encoding: 'utf8' })
+    .split('\n')
+    .map((line) => flat(line).trim())
+    .filter((line) => line !== '' && !line.includes(FOOTER) && !/^page \d+ \/ \d+$/.test(line));
+  const ends = [1, 2, 3].map((count) => lines.slice(-count).join(' '));
+  return headings.find((heading) => ends.includes(heading));
 }
 
 it('shows and prints the booklet as A4 pages in every model: the period on the cover and in the title bar, a foot on every page after the cover, no page of headings alone', async () => {
@@ -197,13 +213,14 @@ it('shows and prints the booklet as A4 pages in every model: the period on the c
   await choose(a, '.start-period', 'Septembre');
   await waitFor(async () => (await a.browser.getTitle()).includes('Septembre – Juin'), 'the period back');
 
-  const headings = [...MONTHS, ...domains, 'Légende des domaines', 'Bilan'];
-  for (const [label, selector] of [
-    ['Liste par domaine', '.list-by-domain'],
-    ['Tableau par domaine', '.array-by-domain'],
-    ['Tableau chronologique', '.array-by-date'],
-    ['Tuiles chronologiques', '.tiles-by-date'],
-  ]) {
+  // The table by domain writes the month as the last line of each row, not as a heading.
+  for (const [label, selector, monthHeadings] of [
+    ['Liste par domaine', '.list-by-domain', true],
+    ['Tableau par domaine', '.array-by-domain', false],
+    ['Tableau chronologique', '.array-by-date', true],
+    ['Tuiles chronologiques', '.tiles-by-date', true],
+  ] as const) {
+    const headings = [...(monthHeadings ? MONTHS : []), ...domains, 'Légende des domaines', 'Bilan'];
     await choose(a, '.select-print-model', label);
     await shown(a, `#content .pagedjs_page ${selector}`);
     await waitFor(() => a.browser.$('#content[data-pages]').isExisting(), 'the pages laid out');
@@ -224,6 +241,7 @@ it('shows and prints the booklet as A4 pages in every model: the period on the c
       expect(text, `${label}, page ${i + 2}`).toContain(FOOTER);
       expect(text, `${label}, page ${i + 2}`).toContain(`page ${i + 2} / ${pages.length}`);
       expect(besidesHeadings(text, headings), `${label}, page ${i + 2}: ${text.slice(0, 80)}`).not.toBe('');
+      expect(lastHeading(pdf, i + 2, headings), `${label}, page ${i + 2} ends with a heading`).toBeUndefined();
     });
   }
 }, 900000);
