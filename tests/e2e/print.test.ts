@@ -48,23 +48,23 @@ it('shows the pupil booklet, keeps its choices in settings.json, refreshes for a
 
   await openPupil(a, 'Léa Martin');
   const { main, print } = await openPrintWindow(a);
-  await waitFor(async () => (await texts(a, '#cover-sheet .cover-student')).join() === 'Léa Martin', 'the cover of Léa');
-  expect(await texts(a, '#cover-sheet-content .cover-line')).toEqual([
+  await waitFor(async () => (await texts(a, '#content #cover-sheet .cover-student')).join() === 'Léa Martin', 'the cover of Léa');
+  expect(await texts(a, '#content #cover-sheet-content .cover-line')).toEqual([
     'Carnet de suivi des apprentissages',
     'École des Lilas',
     'Grande section B',
     'Léa Martin',
-    '2025-2026',
+    'Septembre – Juin 2025-2026',
   ]);
   await shot(a, 'print-window.png');
 
   // The model and a switch, each found in settings.json once changed.
   const settings = () => JSON.parse(readFileSync(join(a.configDir, 'settings.json'), 'utf8')) as Record<string, unknown>;
   await choose(a, '.select-print-model', 'Tableau par domaine');
-  await shown(a, '.array-by-domain .skills-table');
+  await shown(a, '#content .array-by-domain .skills-table');
   await waitFor(() => settings().printModel === 'array-by-domain', 'the model in settings.json');
   await click(a, 'label.show-legend');
-  await waitFor(async () => !(await a.browser.$('#legend').isExisting()), 'the legend gone');
+  await waitFor(async () => !(await a.browser.$('#content #legend').isExisting()), 'the legend gone');
   await waitFor(() => settings().showLegend === false, 'the legend switch in settings.json');
   expect(settings()).toMatchObject({ printModel: 'array-by-domain', showLegend: false, teacherName: 'Mme Durand', showCover: true });
   await click(a, 'label.show-legend');
@@ -80,8 +80,11 @@ it('shows the pupil booklet, keeps its choices in settings.json, refreshes for a
   await shot(a, 'print-cover-panel.png');
   await click(a, '.cover-panel-done');
   await waitFor(async () => !(await a.browser.$('.cover-panel').isExisting()), 'the cover panel closed');
-  expect(await texts(a, '#cover-sheet-content .cover-line')).toEqual(['École des Lilas', 'Carnet de suivi des apprentissages', 'Grande section B', 'Léa Martin', '2025-2026']);
-  await shown(a, '#cover-sheet.pict img.cover-background');
+  await waitFor(
+    async () => (await texts(a, '#content #cover-sheet-content .cover-line')).join('|') === 'École des Lilas|Carnet de suivi des apprentissages|Grande section B|Léa Martin|Septembre – Juin 2025-2026',
+    'the title below the school on the cover page',
+  );
+  await shown(a, '#content #cover-sheet.pict img.cover-background');
 
   // The PDF: A4 pages, the cover alone on the first, the assessment page last.
   await printToPdf(a, pdf);
@@ -109,8 +112,8 @@ it('shows the pupil booklet, keeps its choices in settings.json, refreshes for a
   await openPupil(a, 'Hugo Petit');
   await a.browser.switchToWindow(print);
   await click(a, '#print-controls .refresh');
-  await waitFor(async () => (await texts(a, '#cover-sheet .cover-student')).join() === 'Hugo Petit', 'the cover of Hugo');
-  await waitFor(async () => (await texts(a, '.array-by-domain .domain-box')).length === 0, 'no results for Hugo');
+  await waitFor(async () => (await texts(a, '#content #cover-sheet .cover-student')).join() === 'Hugo Petit', 'the cover of Hugo');
+  await waitFor(async () => (await texts(a, '#content .array-by-domain .domain-box')).length === 0, 'no results for Hugo');
 });
 
 /** Every image drawn in the PDF: its page and its object. */
@@ -146,7 +149,8 @@ it('prints a booklet of 60 pictures in every model without cutting a picture acr
     ['Tuiles chronologiques', '.tiles-by-date'],
   ]) {
     await choose(a, '.select-print-model', label);
-    await shown(a, selector);
+    await shown(a, `#content ${selector}`);
+    await waitFor(() => a.browser.$('#content[data-pages]').isExisting(), 'the pages laid out');
     await picturesLoaded(a);
     rmSync(pdf, { force: true });
     await printToPdf(a, pdf);
