@@ -105,7 +105,8 @@ interface Shown {
   title: string;
 }
 const MAIN_WINDOW: Shown = { text: '.student-evaluation', title: 'Tamarel' };
-const PRINT_WINDOW: Shown = { text: '#evaluation .evaluation-text', title: 'Impression' };
+// The print window's title names the pupil and the period.
+const PRINT_WINDOW: Shown = { text: '#evaluation .evaluation-text', title: 'Carnet de Zoé – Septembre – Juin 2026-2027' };
 
 /** What a hostile text could have left in the current window. */
 function marks(a: RunningApp) {
@@ -164,6 +165,8 @@ async function expectPrintWindowSafe(a: RunningApp, pdf: string, name: string): 
   await watchRefusals(a);
   await switchPart(a, 'label.show-evaluation-sheet', '#evaluation-page', false);
   await switchPart(a, 'label.show-evaluation-sheet', '#evaluation-page', true);
+  // The booklet is shown as pages once they are laid out; until then only its hidden source holds the text.
+  await waitFor(() => a.browser.$('#content[data-pages] #evaluation-page').isExisting(), 'the assessment page laid out');
   await expectNothingRanOrLoaded(a, PRINT_WINDOW, name);
 
   // A teacher clicking the text's links: the script link runs nothing, the
