@@ -65,3 +65,24 @@ export async function knownPictureHashes(dataFolder: string): Promise<Set<string
   const answer = await invoke<{ hashes: Record<string, string> }>('known_picture_hashes', { dataFolder });
   return new Set(Object.keys(answer.hashes));
 }
+
+const PHOTO_FILTER = { name: 'Photos', extensions: ['jpg', 'jpeg', 'png'] };
+
+/**
+ * Asks the teacher for photo files, several at once. Completes with the
+ * chosen paths, empty when the chooser was cancelled.
+ */
+export async function choosePhotoFiles(): Promise<string[]> {
+  const answer = await invoke<string[] | string | null>('openDialog', { options: { multiple: true, filters: [PHOTO_FILTER] } });
+  return asPaths(answer);
+}
+
+/** Asks the teacher for a folder of photos (a phone's copied DCIM, say); empty when cancelled. */
+export async function choosePhotoFolder(): Promise<string[]> {
+  return asPaths(await invoke<string | null>('openDialog', { options: { directory: true } }));
+}
+
+function asPaths(answer: string[] | string | null): string[] {
+  if (Array.isArray(answer)) return answer.filter((path) => path !== '');
+  return typeof answer === 'string' && answer !== '' ? [answer] : [];
+}

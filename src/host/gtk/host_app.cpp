@@ -366,10 +366,27 @@ namespace {
 
 // Test seam: WebDriver cannot reach the system's file chooser. Answers the
 // variable's path (null when empty) and true, or false when it is not set.
-bool answer_from_environment(const Reply& reply) {
+// A chooser of several files answers the variable's lines as a list.
+bool answer_from_environment(const Reply& reply, bool multiple = false) {
     const char* answer = std::getenv("TAMAREL_DIALOG_ANSWER");
     if (!answer) return false;
-    reply(Outcome::success(*answer ? Json(answer) : Json()));
+    if (!*answer) {
+        reply(Outcome::success(Json()));
+        return true;
+    }
+    if (!multiple) {
+        reply(Outcome::success(Json(answer)));
+        return true;
+    }
+    Json paths = Json::array();
+    std::string text = answer;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) paths.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    reply(Outcome::success(paths));
     return true;
 }
 
@@ -399,8 +416,10 @@ void add_filters(GtkFileChooser* chooser, const Json& options) {
 }  // namespace
 
 void HostApp::open_dialog(const Json& options, const std::string& window_label, Reply reply) {
-    if (answer_from_environment(reply)) return;
     bool directory = options.is_object() && options.value("directory", false);
+    // Several files at once (a morning's photos); the answer is then a list.
+    bool multiple = !directory && options.is_object() && options.value("multiple", false);
+    if (answer_from_environment(reply, multiple)) return;
     Window* parent = find_window(window_label);
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
         directory ? "Choisir un dossier" : "Choisir un fichier",
@@ -408,6 +427,7 @@ void HostApp::open_dialog(const Json& options, const std::string& window_label, 
         directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, "_Ouvrir",
         "_Annuler");
     if (!directory) add_filters(GTK_FILE_CHOOSER(chooser), options);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), multiple);
     // Where the files to choose usually are; a folder not made yet leaves
     // the chooser where it would open anyway.
     if (options.is_object() && options.contains("folder") && options["folder"].is_string()) {
@@ -439,7 +459,14 @@ void HostApp::run_chooser(GtkFileChooserNative* chooser, Reply reply) {
     g_signal_connect_data(
         chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
             Json result;
-            if (response == GTK_RESPONSE_ACCEPT) {
+            if (response == GTK_RESPONSE_ACCEPT &&
+                gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(dialog))) {
+                GSList* paths = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+                result = Json::array();
+                for (GSList* p = paths; p; p = p->next)
+                    result.push_back(static_cast<const char*>(p->data));
+                g_slist_free_full(paths, g_free);
+            } else if (response == GTK_RESPONSE_ACCEPT) {
                 g_autofree char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
                 if (path) result = path;
             }
