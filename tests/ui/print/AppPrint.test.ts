@@ -71,6 +71,9 @@ test('the switches, the model and the period each send the whole record at once'
   await flushPromises();
   host.events.send('print-data', booklet({ schoolName: 'École des Lilas', startPeriod: 'Septembre', endPeriod: 'Janvier' }));
   await flushPromises();
+  // The period kept from the previous pupil is in the title bar and on the cover from the start.
+  expect(document.title).toBe('Carnet de Léa Martin – Septembre – Janvier 2023-2024');
+  expect(wrapper.find('#cover-sheet .cover-year').text()).toBe('Septembre – Janvier 2023-2024');
 
   await wrapper.find('#show-cover-sheet').setValue(false);
   await flushPromises();
@@ -85,6 +88,7 @@ test('the switches, the model and the period each send the whole record at once'
   const select = (name: string) => wrapper.findAllComponents(QSelect).find((s) => s.classes().includes(name))!;
   select('start-period').vm.$emit('update:modelValue', 'Mars');
   await flushPromises();
+  expect(document.title).toBe('Carnet de Léa Martin – Mars 2023-2024');
   select('select-print-model').vm.$emit('update:modelValue', 'tiles-by-date');
   await flushPromises();
   expect(wrapper.find('.tiles-by-date').text()).toContain('Parler fort');
