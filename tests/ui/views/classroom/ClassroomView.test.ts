@@ -37,9 +37,10 @@ describe('the page', () => {
     await until(() => expect(emittedErrors()).toContain("La classe avec l'identifiant inconnue n'existe pas."));
   });
 
-  // Every button of the page in document order, with whether it can be pressed.
+  // Every button of the page in document order, with whether it can be pressed; the class
+  // grid, which comes with the first pupil, is looked at on its own.
   const buttons = () =>
-    [...document.querySelectorAll<HTMLButtonElement>('.classroom-page button.q-btn')].map((b) => ({
+    [...document.querySelectorAll<HTMLButtonElement>('.classroom-page button.q-btn')].filter((b) => !b.closest('.class-grid')).map((b) => ({
       label: b.querySelector('.block')?.textContent?.trim() ?? b.getAttribute('aria-label'),
       disabled: b.disabled,
     }));
@@ -50,6 +51,7 @@ describe('the page', () => {
     const view = await openPage(id);
     await until(() => expect(document.querySelector('.classroom-name')?.textContent).toBe('Les Grands'));
     const before = buttons();
+    expect(document.querySelector('.class-grid')).toBeNull();
     const waiting = ['Ajouter une compétence rapide', 'Valider une compétence de groupe'];
     expect(before.filter((b) => b.disabled).map((b) => b.label)).toEqual(waiting);
     expect(before.map((b) => b.label).slice(0, 5)).toEqual([
@@ -76,6 +78,13 @@ describe('the page', () => {
     await flushPromises();
     expect(buttons()).toEqual(before.map((b) => ({ ...b, disabled: false })));
     expect(pageText()).not.toContain(BANNER);
+    // The grid opens under the everyday buttons, Léa in it.
+    expect(banner?.isConnected).toBe(false);
+    await until(() => expect(document.querySelector('.class-grid .grid-pupil-name')?.textContent).toBe('Léa'));
+    const grid = document.querySelector('.class-grid')!;
+    for (const b of document.querySelectorAll('.skill-actions .q-btn, .student-actions .q-btn')) {
+      expect(b.compareDocumentPosition(grid) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    }
   });
 
   test('the deletion stands alone at the end of the page, after the everyday buttons and the archiving', async () => {
