@@ -34,7 +34,11 @@ const firstCount = async (a: RunningApp) => (await texts(a, '.class-grid .grid-s
 async function lookAt(a: RunningApp, width: number, height: number, name: string): Promise<void> {
   await a.browser.setWindowSize(width, height);
   await waitFor(async () => (await a.browser.execute(() => window.innerWidth)) <= width, `the window at ${width}`);
-  await a.browser.execute(() => document.querySelector('.class-grid')?.scrollIntoView({ block: 'start' }));
+  // The grid's toolbar just under the window's header.
+  await a.browser.execute(() => {
+    const top = document.querySelector('.class-grid')?.getBoundingClientRect().top ?? 0;
+    window.scrollBy(0, top - 60);
+  });
   await shot(a, name);
 }
 
@@ -96,6 +100,10 @@ it('validates three pupils by three clicks, lists the 22 others and validates th
   // The button's text is drawn in capitals.
   await waitFor(async () => (await texts(a, '.toggle-students-choice')).join().toLowerCase().includes('22 élèves sélectionnés'), 'the 22 chosen');
   await waitFor(async () => (await texts(a, '.already-count')).join() === '3 élèves ont déjà cette compétence validée', 'the three told apart');
+  await waitFor(
+    () => a.browser.execute(() => document.querySelector('.valid-group-skill-dialog')?.closest('[class*="-enter-active"]') === null),
+    'the group validation in place',
+  );
   await shot(a, 'class-grid-group-1366x768.png');
   await clickUntil(a, '.group-valid', async () => !(await a.browser.$('.valid-group-skill-dialog').isExisting()), 'the group validated');
   await waitFor(async () => (await firstCount(a)) === '25/25', 'the column at 25/25');
