@@ -36,7 +36,11 @@ export function shownDate(iso: string): string {
   return match ? `${match[3]}/${match[2]}/${match[1]} ${match[4]}:${match[5]}` : iso;
 }
 
-/** "3 photos triées", in the singular for one. */
-export function sortedLabel(count: number): string {
-  return count === 1 ? '1 photo triée' : `${count} photos triées`;
+/**
+ * What "Valider" says: the photos sorted, and, when no result was written,
+ * why (every chosen pupil had the skill validated with a picture already).
+ */
+export function sortedLabel(photos: number, results: number): string {
+  const sorted = photos === 1 ? '1 photo triée' : `${photos} photos triées`;
+  return results > 0 ? sorted : `${sorted} : les élèves choisis avaient déjà cette compétence validée avec une photo.`;
 }

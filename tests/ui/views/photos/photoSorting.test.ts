@@ -34,6 +34,7 @@ describe('a photo outside the school year', () => {
 
 test('dates and counts are written as a French reader reads them', () => {
   expect(shownDate('2025-10-04T09:05:00')).toBe('04/10/2025 09:05');
-  expect(sortedLabel(1)).toBe('1 photo triée');
-  expect(sortedLabel(12)).toBe('12 photos triées');
+  expect(sortedLabel(1, 3)).toBe('1 photo triée');
+  expect(sortedLabel(12, 12)).toBe('12 photos triées');
+  expect(sortedLabel(2, 0)).toBe('2 photos triées : les élèves choisis avaient déjà cette compétence validée avec une photo.');
 });
