@@ -175,3 +175,21 @@ it('sorts twelve photos of October and March to pupils and skills, with the mont
   expect(known).toEqual(['IMG_1001.JPG', 'IMG_1002.JPG', 'IMG_1003.JPG', 'IMG_2001.JPG', 'IMG_2002.JPG', 'IMG_2003.JPG']);
   await shot(a, 'photos-known-1366x768.png');
 });
+
+it('takes several files from the chooser at once', async () => {
+  const home = await preparedHome(async ({ Database }) => {
+    const database = await Database.get();
+    const classroom = await database.createClassroom('Les Grands', 2025, SMALL_MODEL);
+    await database.createStudent(classroom, 'Léa');
+  });
+  const chosen = ['Dessin de Léa.JPG', 'Collage.png.jpg'].map((name) => join(home, name));
+  for (const path of chosen) writeFileSync(path, withExifDate(jpegBytes(400, 300), '2025:11:20 10:00:00'));
+  // The seam answers a chooser of several files with one path a line.
+  app = await startApp({ TAMAREL_DIALOG_ANSWER: chosen.join('\n') }, home);
+  const a = app;
+  await shown(a, '.import-photos');
+  await pressUntil(a, 'Importer des photos', async () => (await count(a, '.photo-sort')) > 0, 'the sorting screen');
+  await pressUntil(a, 'Choisir des photos', async () => (await count(a, '.photo-thumbnail')) === 2, 'the two photos');
+  expect((await texts(a, '.photo-card .photo-date')).sort()).toEqual(['20/11/2025 10:00 · Novembre', '20/11/2025 10:00 · Novembre']);
+  expect((await texts(a, '.photo-card .photo-name')).sort()).toEqual(['Collage.png.jpg', 'Dessin de Léa.JPG']);
+});
