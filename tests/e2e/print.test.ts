@@ -232,6 +232,9 @@ it('shows and prints the booklet as A4 pages in every model: the period on the c
     const previewPages = await a.browser.execute(() => document.querySelectorAll('#content .pagedjs_page').length);
     expect(previewPages, label).toBe(Number(await a.browser.$('#content').getAttribute('data-pages')));
     await shot(a, `print-pages-${selector.slice(1)}.png`);
+    await a.browser.execute(() => document.querySelectorAll('#content .pagedjs_page')[2]?.scrollIntoView());
+    await shot(a, `print-pages-${selector.slice(1)}-3.png`);
+    await a.browser.execute(() => window.scrollTo(0, 0));
     rmSync(pdf, { force: true });
     await printToPdf(a, pdf);
     copyFileSync(pdf, join(SHOTS, `print-pages-${selector.slice(1)}.pdf`));
