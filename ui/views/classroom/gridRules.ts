@@ -2,7 +2,7 @@
 // makes, what a cell reads, the counts in the headers, the pupils' order,
 // where the arrow keys lead, and the month a click validates in.
 import type { GridCell, GridPupil } from '../../data/classGrid';
-import { MONTHS, type Month } from '../../data/constants';
+import type { Month } from '../../data/constants';
 import { compareNames } from '../../data/frenchOrder';
 import type { SkillNode } from '../../data/types';
 
@@ -33,11 +33,8 @@ export function cellText(cell: GridCell | undefined): string {
   return cell.month === '' ? '✓' : shortMonth(cell.month);
 }
 
-/** The school-year month `today` falls in. */
-export function currentSchoolMonth(today: Date): Month {
-  // The school year starts in September, the calendar's ninth month.
-  return MONTHS[(today.getMonth() + 4) % 12];
-}
+/** The school-year month `today` falls in: the same rule as a new result's month. */
+export { currentSchoolMonth } from '../../state/resultMonth';
 
 /** Pupils in French alphabetical order: accents and case aside ("Éloïse" among the E's, "Léa" before "Louise"). */
 export function frenchOrder<T extends { id: string; name: string }>(pupils: readonly T[]): T[] {
