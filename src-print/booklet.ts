@@ -2,11 +2,12 @@
 // printed in the chosen period, and how each of the four models groups them.
 // The views only draw what these functions return.
 import { MONTHS, monthRank } from '@ui/data/domainsAndMonths';
-import type { CoverItem, PrintModel, Settings, SkillNode } from '@ui/data/printContract';
+import type { CoverItem, SkillNode } from '@ui/data/printContract';
 import { schoolYearText } from '@ui/data/printContract';
+import { type Period, coverItemLabel, endAllowed, modelToDraw, moveCoverItem, periodFrom } from '@ui/components/printChoices';
 
-/** The part of the settings that decides what is printed. */
-export type Period = Pick<Settings, 'startPeriod' | 'endPeriod'>;
+// The choices the print controls offer live with them; the booklet's own tests and views keep reaching them here.
+export { type Period, coverItemLabel, endAllowed, modelToDraw, moveCoverItem, periodFrom };
 
 /** A printed result with the titles of the branches it hangs from. */
 export interface PrintedSkill extends SkillNode {
@@ -120,28 +121,6 @@ export function firstAndRest<T>(items: T[]): [T[], T[]] {
   return [items.slice(0, 1), items.slice(1)];
 }
 
-/** The model drawn for a `printModel` value: anything unknown draws the list by domain. */
-export function modelToDraw(printModel: string | undefined): PrintModel {
-  switch (printModel) {
-    case 'array-by-date':
-    case 'array-by-domain':
-    case 'tiles-by-date':
-      return printModel;
-    default:
-      return 'list-by-domain';
-  }
-}
-
-/** The period once the start month is `start`: an end that would come before it moves up to it. */
-export function periodFrom(start: string, end: string): Period {
-  return { startPeriod: start, endPeriod: monthRank(start) > monthRank(end) ? start : end };
-}
-
-/** Whether `month` is offered as the end of a period starting with `start`. */
-export function endAllowed(start: string, month: string): boolean {
-  return monthRank(month) >= monthRank(start);
-}
-
 export type CoverLine =
   | { item: string; level: 1 | 2 | 3; text: string }
   | { item: 'school_picture'; level: 2; picture: string };
@@ -187,15 +166,6 @@ export function windowTitle(studentName: string, period: Period, startYear: numb
   return `Carnet de ${studentName.trim()} – ${periodLine(period, startYear)}`;
 }
 
-// Settings written by earlier versions hold the year's label misspelt; the
-// stored record is left alone and only its display is mended.
-const MENDED_COVER_LABELS: Record<string, string> = { Annéee: 'Année' };
-
-/** The name the cover panel shows for an item. */
-export function coverItemLabel(item: CoverItem): string {
-  return MENDED_COVER_LABELS[item.label] ?? item.label;
-}
-
 /** The cover's lines, in the items' order: hidden items, unknown items and an unset school picture draw nothing. */
 export function coverLines(items: CoverItem[], facts: CoverFacts): CoverLine[] {
   const lines: CoverLine[] = [];
@@ -211,11 +181,3 @@ export function coverLines(items: CoverItem[], facts: CoverFacts): CoverLine[] {
   return lines;
 }
 
-/** The cover items after swapping the item at `index` with its neighbour `index + step`. */
-export function moveCoverItem(items: CoverItem[], index: number, step: -1 | 1): CoverItem[] {
-  const other = index + step;
-  if (index < 0 || other < 0 || index >= items.length || other >= items.length) return items;
-  const moved = items.map((item) => ({ ...item }));
-  [moved[index], moved[other]] = [moved[other], moved[index]];
-  return moved;
-}

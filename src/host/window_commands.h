@@ -17,8 +17,11 @@ inline constexpr const char* print_notebook = "print_notebook";
 // TAMAREL_PRINT_TO. WebKit ignores window.print() in a view driven by
 // automation, so the page asks the host instead.
 inline constexpr const char* print_page = "print_page";
-inline constexpr std::array all{listen,      unlisten,       open_dialog,
-                                save_dialog, print_notebook, print_page};
+// Prints the calling window's page, with no dialog, into a PDF named by the
+// page inside a folder the teacher chose: one booklet of a class's run.
+inline constexpr const char* print_page_to = "print_page_to";
+inline constexpr std::array all{listen,         unlisten,   open_dialog,  save_dialog,
+                                print_notebook, print_page, print_page_to};
 }  // namespace window_command
 
 // The answer of a window-only command where there is no window.

@@ -35,3 +35,20 @@ export const PRINT_KEYS = [
   'coverDecoration',
   'coverItems',
 ] as const satisfies readonly (keyof Settings)[];
+
+/** Sent by the main window during a class's run: print this booklet into `folder`/`name`. */
+export const PRINT_BOOKLET_TO_EVENT = 'print-booklet-to';
+/** Sent by the print window once that booklet is written, or with why it was not. */
+export const BOOKLET_PRINTED_EVENT = 'booklet-printed';
+
+export interface PrintBookletTo {
+  data: PrintData;
+  folder: string;
+  name: string;
+}
+
+export interface BookletPrinted {
+  name: string;
+  /** The French reason when the booklet was not written. */
+  error: string | null;
+}

@@ -67,6 +67,15 @@ export function printPage(info?: { title: string; author: string }): Promise<boo
 }
 
 /**
+ * Prints the calling window's page with no dialog into the PDF `folder`/`name`
+ * (`name` a plain file name), with this title and author. The file appears
+ * only once whole, replacing one of that name. Fails with a French message.
+ */
+export async function printPageTo(folder: string, name: string, info: { title: string; author: string }): Promise<void> {
+  await invoke<boolean>('print_page_to', { folder, name, ...info });
+}
+
+/**
  * Copies the data folder's "data.sqlite" to "backups/data-YYYY-MM-DD.sqlite"
  * (today's local date) and keeps the ten newest of these copies. Answers the
  * name of the file written, or null when there is no database yet or today's

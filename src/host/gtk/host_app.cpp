@@ -80,6 +80,19 @@ struct PrintPageArgs {
     }
 };
 
+struct PrintPageToArgs {
+    std::string window;
+    std::string folder;
+    std::string name;
+    PdfDocumentInfo info;
+    static PrintPageToArgs read(ArgReader& r) {
+        return {r.window(),
+                r.text("folder"),
+                r.text("name"),
+                {r.optional_text("title").value_or(""), r.optional_text("author").value_or("")}};
+    }
+};
+
 struct DialogArgs {
     Json options;
     std::string window;
@@ -115,6 +128,15 @@ void HostApp::register_window_commands(Dispatcher& d) {
     d.add_async(window_command::print_page, RunMode::at_once,
                 [this](const PrintPageArgs& a, Reply reply) {
                     print_page(a.window, a.info, std::move(reply));
+                });
+    d.add_async(window_command::print_page_to, RunMode::at_once,
+                [this](const PrintPageToArgs& a, Reply reply) {
+                    auto destination = print_destination(a.folder, a.name);
+                    if (!destination.ok()) {
+                        reply(Outcome::failure(print_failure_message(destination.error())));
+                        return;
+                    }
+                    print_page(a.window, a.info, std::move(reply), destination.value());
                 });
 }
 
@@ -312,8 +334,8 @@ gboolean HostApp::on_view_print(WebKitWebView* view, WebKitPrintOperation* op, g
     return TRUE;
 }
 
-void HostApp::print_page(const std::string& window_label, const PdfDocumentInfo& info,
-                         Reply reply) {
+void HostApp::print_page(const std::string& window_label, const PdfDocumentInfo& info, Reply reply,
+                         std::string destination) {
     Window* w = find_window(window_label);
     if (!w) {
         reply(Outcome::failure(print_failure_message("la fenêtre n'existe plus")));
@@ -326,22 +348,27 @@ void HostApp::print_page(const std::string& window_label, const PdfDocumentInfo&
         GObjectPtr<GtkWidget> window;
         PdfDocumentInfo info;
         Reply reply;
+        std::string destination;
     };
-    auto* job =
-        new Job{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(w->view))),
-                GObjectPtr<GtkWidget>(GTK_WIDGET(g_object_ref(w->window))), info, std::move(reply)};
+    auto* job = new Job{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(w->view))),
+                        GObjectPtr<GtkWidget>(GTK_WIDGET(g_object_ref(w->window))), info,
+                        std::move(reply), std::move(destination)};
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         +[](gpointer data) -> gboolean {
             auto* job = static_cast<Job*>(data);
             g_autoptr(WebKitPrintOperation) op = webkit_print_operation_new(job->view.get());
             Reply reply = job->reply;
-            run_print(op, GTK_WINDOW(job->window.get()), job->info, [reply](const PrintEnd& end) {
+            auto answer = [reply](const PrintEnd& end) {
                 if (end.kind == PrintEnd::Kind::failed)
                     reply(Outcome::failure(print_failure_message(end.reason)));
                 else
                     reply(Outcome::success(end.kind == PrintEnd::Kind::printed));
-            });
+            };
+            if (job->destination.empty())
+                run_print(op, GTK_WINDOW(job->window.get()), job->info, answer);
+            else
+                run_print_to(op, job->destination, job->info, answer);
             return G_SOURCE_REMOVE;
         },
         job, +[](gpointer data) { delete static_cast<Job*>(data); });

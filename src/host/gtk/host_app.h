@@ -94,7 +94,10 @@ class HostApp {
     void save_dialog(const Json& options, const std::string& window_label, Reply reply);
     // Shows a chooser made by either dialog and answers its path, or null.
     static void run_chooser(GtkFileChooserNative* chooser, Reply reply);
-    void print_page(const std::string& window_label, const PdfDocumentInfo& info, Reply reply);
+    // Prints the window's page through the dialog (or the test seam's file),
+    // or, given a `destination`, straight into that PDF.
+    void print_page(const std::string& window_label, const PdfDocumentInfo& info, Reply reply,
+                    std::string destination = {});
 
     Dispatcher& dispatcher_;
     const EmbeddedTable& files_;

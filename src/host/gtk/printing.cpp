@@ -1,6 +1,10 @@
 #include "printing.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -9,6 +13,7 @@
 
 #include "log.h"
 #include "main_thread.h"
+#include "system_error.h"
 #include "work_queue.h"
 
 namespace tamarel {
@@ -64,6 +69,9 @@ struct PrintWatch {
     PrintDone done;
     PdfDocumentInfo info;
     WebKitPrintOperation* operation = nullptr;
+    // Set by run_print_to: the printed file is staged under another name and
+    // renamed to this one once whole.
+    std::string destination;
     bool told = false;
     // The caller hears of a printed PDF once it has been made small: until
     // then the file is not the one to send.
@@ -77,7 +85,8 @@ struct PrintWatch {
         told = true;
         if (operation) g_object_unref(operation);
         operation = nullptr;
-        pdf_work().post([path = *pdf, info = info, done = std::move(done)] {
+        pdf_work().post([path = *pdf, info = info, destination = destination,
+                         done = std::move(done)] {
             auto start = std::chrono::steady_clock::now();
             auto slimmed = slim_printed_pdf(path, info);
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -92,14 +101,23 @@ struct PrintWatch {
             else
                 // The booklet is still whole, only larger and titled after the window.
                 log::write(log::warn, "print", "the PDF was left as printed: " + slimmed.error());
-            run_on_main([done] {
-                if (done) done({PrintEnd::Kind::printed, {}});
+            PrintEnd end{PrintEnd::Kind::printed, {}};
+            if (!destination.empty() && std::rename(path.c_str(), destination.c_str()) != 0) {
+                end = {PrintEnd::Kind::failed, system_error_text(errno)};
+                ::unlink(path.c_str());
+            }
+            run_on_main([done, end] {
+                if (done) done(end);
             });
         });
     }
     void tell(const PrintEnd& end) {
         if (told) return;
         told = true;
+        // A staged file that will never be whole is not left behind.
+        if (!destination.empty() && operation)
+            if (auto pdf = written_pdf(operation))
+                pdf_work().post([path = *pdf] { ::unlink(path.c_str()); });
         if (done) done(end);
         if (operation) g_object_unref(operation);
         operation = nullptr;
@@ -126,6 +144,34 @@ void watch(WebKitPrintOperation* operation, const std::shared_ptr<PrintWatch>& w
         GConnectFlags(0));
 }
 
+// Prints without a dialog into `path` with the file printer.
+void print_to_file(WebKitPrintOperation* operation, const std::string& path,
+                   const std::shared_ptr<PrintWatch>& watcher) {
+    g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (!uri) {
+        watcher->tell({PrintEnd::Kind::failed, "invalid output path"});
+        return;
+    }
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    webkit_print_operation_set_print_settings(operation, settings);
+    webkit_print_operation_print(operation);
+}
+
+std::shared_ptr<PrintWatch> watched(WebKitPrintOperation* operation, PdfDocumentInfo info,
+                                    PrintDone done) {
+    g_autoptr(GtkPageSetup) setup = booklet_page_setup();
+    webkit_print_operation_set_page_setup(operation, setup);
+    auto watcher = std::make_shared<PrintWatch>();
+    watcher->done = std::move(done);
+    watcher->info = std::move(info);
+    watcher->operation = WEBKIT_PRINT_OPERATION(g_object_ref(operation));
+    watch(operation, watcher);
+    return watcher;
+}
+
 }  // namespace
 
 std::string print_failure_message(const std::string& reason) {
@@ -134,15 +180,35 @@ std::string print_failure_message(const std::string& reason) {
     return message + ".";
 }
 
+Result<std::string> print_destination(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.front() != '/' || folder.find('\0') != std::string::npos)
+        return Result<std::string>::failure("Le dossier choisi n'est pas un chemin complet.");
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return Result<std::string>::failure("Le nom du fichier n'est pas valable : " + name);
+    return Result<std::string>::success(folder.back() == '/' ? folder + name : folder + "/" + name);
+}
+
+void run_print_to(WebKitPrintOperation* operation, const std::string& destination,
+                  PdfDocumentInfo info, PrintDone done) {
+    auto slash = destination.rfind('/');
+    std::string staged = destination.substr(0, slash + 1) + ".tamarel-XXXXXX.part";
+    // mkstemps makes the name ours: the printer never writes over a file it did not create.
+    int fd = ::mkstemps(staged.data(), 5);
+    if (fd < 0) {
+        int error = errno;
+        if (done) done({PrintEnd::Kind::failed, system_error_text(error)});
+        return;
+    }
+    ::close(fd);
+    auto watcher = watched(operation, std::move(info), std::move(done));
+    watcher->destination = destination;
+    print_to_file(operation, staged, watcher);
+}
+
 void run_print(WebKitPrintOperation* operation, GtkWindow* parent, PdfDocumentInfo info,
                PrintDone done) {
-    g_autoptr(GtkPageSetup) setup = booklet_page_setup();
-    webkit_print_operation_set_page_setup(operation, setup);
-    auto watcher = std::make_shared<PrintWatch>();
-    watcher->done = std::move(done);
-    watcher->info = std::move(info);
-    watcher->operation = WEBKIT_PRINT_OPERATION(g_object_ref(operation));
-    watch(operation, watcher);
+    auto watcher = watched(operation, std::move(info), std::move(done));
 
     const char* target = std::getenv("TAMAREL_PRINT_TO");
     if (!target || !*target) {
@@ -153,17 +219,7 @@ void run_print(WebKitPrintOperation* operation, GtkWindow* parent, PdfDocumentIn
             watcher->tell({PrintEnd::Kind::cancelled, {}});
         return;
     }
-    g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, "Print to File");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    g_autofree char* uri = g_filename_to_uri(target, nullptr, nullptr);
-    if (!uri) {
-        watcher->tell({PrintEnd::Kind::failed, "invalid output path"});
-        return;
-    }
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-    webkit_print_operation_set_print_settings(operation, settings);
-    webkit_print_operation_print(operation);
+    print_to_file(operation, target, watcher);
 }
 
 }  // namespace tamarel

@@ -52,9 +52,9 @@ describe('the page', () => {
     await until(() => expect(document.querySelector('.classroom-name')?.textContent).toBe('Les Grands'));
     const before = buttons();
     expect(document.querySelector('.class-grid')).toBeNull();
-    const waiting = ['Ajouter une compétence rapide', 'Valider une compétence de groupe', 'Importer des photos'];
+    const waiting = ['Ajouter une compétence rapide', 'Valider une compétence de groupe', 'Importer des photos', 'Carnets de la classe'];
     expect(before.filter((b) => b.disabled).map((b) => b.label)).toEqual(waiting);
-    expect(before.map((b) => b.label).slice(0, 6)).toEqual([
+    expect(before.map((b) => b.label).slice(0, 7)).toEqual([
       'Renommer la classe',
       ...waiting,
       'Ajouter un élève',
