@@ -10,7 +10,7 @@ import { afterEach, expect, it } from 'vitest';
 import { createPrintBooklet } from '../fixtures/printBooklet';
 import { startApp, waitFor, type RunningApp } from './support/app';
 import { answerConfirmation, clickUntil } from './support/interact';
-import { preparedHome, shown, texts } from './support/page';
+import { preparedHome, shot, shown, texts } from './support/page';
 
 let app: RunningApp | null = null;
 afterEach(async () => {
@@ -40,6 +40,7 @@ it('writes one PDF per pupil into the chosen folder, asks before replacing, and 
 
   await clickUntil(a, '.class-booklets', dialogShown, 'the class-booklets dialog');
   await clickUntil(a, '.choose-folder', async () => (await a.browser.$('.booklets-folder input').getValue()) === folder, 'the folder chosen');
+  await shot(a, 'class-booklets-dialog.png');
   await clickUntil(a, '.create-booklets', async () => (await a.browser.$('.confirm-dialog').isExisting()) || (await endShown()), 'the question');
   expect(await texts(a, '.confirm-dialog .confirm-content')).toContain('Un fichier existe déjà dans ce dossier. Le remplacer ?');
   await answerConfirmation(a, 'Remplacer');
@@ -61,6 +62,7 @@ it('writes one PDF per pupil into the chosen folder, asks before replacing, and 
   await clickUntil(a, '.choose-folder', async () => (await a.browser.$('.booklets-folder input').getValue()) === folder, 'the folder chosen again');
   await clickUntil(a, '.create-booklets', async () => a.browser.$('.booklets-progress').isExisting(), 'the run started');
   await waitFor(async () => (await texts(a, '.booklets-count')).join() === '2 / 5', 'the second booklet under way');
+  await shot(a, 'class-booklets-progress.png');
   await clickUntil(a, '.stop-booklets', async () => (await a.browser.$('.stop-booklets .q-spinner').isExisting()) || (await endShown()), 'the stop asked');
   await waitFor(endShown, 'the end of the stopped run', 600);
   const left = readdirSync(folder).sort();
@@ -68,4 +70,5 @@ it('writes one PDF per pupil into the chosen folder, asks before replacing, and 
   for (const name of left.filter((n) => n.endsWith('.pdf'))) execFileSync('pdfinfo', [join(folder, name)], { stdio: 'ignore' });
   expect((await texts(a, '.booklets-end')).join()).toContain(`2 carnets créés dans ${folder}`);
   await shown(a, '.open-booklets-folder');
+  await shot(a, 'class-booklets-end.png');
 });
