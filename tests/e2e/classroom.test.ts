@@ -72,8 +72,16 @@ async function treeEntry(a: RunningApp, title: string, open = false): Promise<vo
   // form must show this one before the scenario goes on.
   const edits = async () =>
     (await a.browser.execute(() => document.querySelector<HTMLTextAreaElement>('.skill-name textarea')?.value ?? '')) === title;
+  // On a loaded machine the entry may still be sliding into place (or under
+  // a notification) when clicked: brought to the middle and tried again.
   for (let attempt = 0; attempt < 5 && !(await edits()); attempt++) {
-    await header.$('.q-tree__node-header-content').click();
+    const content = header.$('.q-tree__node-header-content');
+    try {
+      await content.scrollIntoView({ block: 'center' });
+      await content.click();
+    } catch (e) {
+      if (attempt === 4) throw e;
+    }
     await new Promise((r) => setTimeout(r, 300));
   }
   await waitFor(edits, `the form of ${title}`);
