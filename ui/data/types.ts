@@ -46,6 +46,8 @@ export interface SkillResult {
   obtainingMonth: string;
   valid: boolean;
   picture: string;
+  /** A recorded or imported sound note, relative to the data folder ("sons/<uuid>.ogg"); absent when none. */
+  audio?: string;
 }
 
 /** Domain options, stored as compact JSON in `classroom_skill.options`. */
