@@ -27,23 +27,29 @@ export function readStoredResult(data: string | null): Partial<SkillResult> {
   }
 }
 
+const text = (value: unknown): string => (typeof value === 'string' ? value : '');
+
 /**
  * The result a chosen pupil gets: the group's month and validation, and the
- * group's comment and picture unless they are empty, in which case the
- * pupil's own are kept (a photo taken in October must survive a validation
- * of the whole class in February).
+ * group's comment, picture and sound note unless they are empty, in which
+ * case the pupil's own are kept (a photo taken in October, or a rhyme
+ * recorded then, must survive a validation of the whole class in February).
  */
 export function mergeGroupResult(group: SkillResult, former: Partial<SkillResult>): SkillResult {
+  const { audio: groupAudio, ...rest } = group;
+  const audio = text(groupAudio) || text(former.audio);
   return {
-    ...group,
-    comment: group.comment !== '' ? group.comment : typeof former.comment === 'string' ? former.comment : '',
-    picture: group.picture !== '' ? group.picture : typeof former.picture === 'string' ? former.picture : '',
+    ...rest,
+    comment: group.comment !== '' ? group.comment : text(former.comment),
+    picture: group.picture !== '' ? group.picture : text(former.picture),
+    // Absent rather than empty when there is none, as results without a note have always been stored.
+    ...(audio !== '' ? { audio } : {}),
   };
 }
 
 /** Whether a stored result holds anything the teacher recorded. */
 export function isRecorded(result: Partial<SkillResult>): boolean {
-  return result.valid === true || !!result.obtainingMonth || !!result.comment || !!result.picture;
+  return result.valid === true || !!result.obtainingMonth || !!result.comment || !!result.picture || !!result.audio;
 }
 
 /** How many skills and pupils' results a deletion takes with it. */

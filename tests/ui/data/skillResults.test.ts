@@ -9,9 +9,13 @@ test.each([
   { name: 'given group fields replace them', group: { comment: 'Groupe', picture: 'p/b.jpg' }, former: { comment: 'Octobre', picture: 'p/a.jpg' }, kept: { comment: 'Groupe', picture: 'p/b.jpg' } },
   { name: 'one of each', group: { picture: 'p/b.jpg' }, former: { comment: 'Octobre', picture: 'p/a.jpg' }, kept: { comment: 'Octobre', picture: 'p/b.jpg' } },
   { name: 'a former result without them', group: {}, former: {}, kept: { comment: '', picture: '' } },
+  { name: 'a pupil’s sound note kept when the group brings none', group: { audio: '' }, former: { audio: 'sons/a.ogg' }, kept: { comment: '', picture: '', audio: 'sons/a.ogg' } },
+  { name: 'the group’s sound note replaces the pupil’s', group: { audio: 'sons/b.ogg' }, former: { audio: 'sons/a.ogg' }, kept: { comment: '', picture: '', audio: 'sons/b.ogg' } },
+  { name: 'a note that is not a text reads as none', group: {}, former: { audio: 12 as unknown as string }, kept: { comment: '', picture: '' } },
 ])('$name', ({ group, former, kept }) => {
   // The month and the validation are always the group's.
-  expect(mergeGroupResult({ ...GROUP, ...group }, former)).toEqual({ ...GROUP, ...kept });
+  // toStrictEqual: a result without a note must not gain an empty "audio" member.
+  expect(mergeGroupResult({ ...GROUP, ...group }, former)).toStrictEqual({ ...GROUP, ...kept });
 });
 
 test.each([
@@ -30,6 +34,8 @@ test.each([
   { result: { obtainingMonth: 'Mars' }, recorded: true },
   { result: { comment: 'x' }, recorded: true },
   { result: { picture: 'p/a.jpg' }, recorded: true },
+  { result: { valid: false, audio: 'sons/a.ogg' }, recorded: true },
+  { result: { audio: '' }, recorded: false },
 ])('$result recorded: $recorded', ({ result, recorded }) => {
   expect(isRecorded(result)).toBe(recorded);
 });
