@@ -73,6 +73,7 @@ export interface SkillNode {
   obtainingMonth?: string;
   valid?: boolean;
   picture?: string;
+  audio?: string;
 }
 
 /**
@@ -123,6 +124,8 @@ export interface StudentRow {
   classroom: string;
   name: string;
   evaluation: string | null;
+  /** A picture of the data folder (relative path); null when none. */
+  portrait: string | null;
 }
 
 export interface StudentSkillRow {

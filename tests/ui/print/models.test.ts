@@ -36,7 +36,7 @@ const tree: SkillNode[] = [
     depth: 0,
     color: '',
     icon: 'fa-solid fa-flask',
-    skills: [{ id: 'm2', title: 'Vivant', depth: 1, skills: [{ id: 's3', title: 'Planter', depth: 2, valid: true, obtainingMonth: 'Mai', comment: '', picture: '' }] }],
+    skills: [{ id: 'm2', title: 'Vivant', depth: 1, skills: [{ id: 's3', title: 'Planter', depth: 2, valid: true, obtainingMonth: 'Mai', comment: '', picture: '', audio: 'sons/n.ogg' }] }],
   },
 ];
 
@@ -61,6 +61,20 @@ describe.each([
     const icons = wrapper.findAll('svg.domain-icon');
     expect(icons.length).toBeGreaterThan(0);
     for (const icon of icons) expect(icon.attributes('style')).toContain('color: #146EBE');
+  });
+
+  test('only the result with a sound note is marked, once, and "audio": "" marks nothing', () => {
+    const marks = (skills: SkillNode[]) =>
+      mount(model, { props: { ...props, skills } })
+        .findAll('.audio-mark')
+        .map((m) => m.element.closest('tr, li, .tile')?.textContent);
+    const found = marks(tree);
+    expect(found).toHaveLength(1);
+    expect(found[0]).toContain('Planter');
+    expect(found[0]).toContain('♪ note sonore');
+    const withEmpty = structuredClone(tree);
+    withEmpty[1].skills![0].skills![0].audio = '';
+    expect(marks(withEmpty)).toEqual([]);
   });
 
   test('the picture comes through the local-file URL of the data folder', () => {
