@@ -124,8 +124,6 @@ export interface StudentRow {
   classroom: string;
   name: string;
   evaluation: string | null;
-  /** A picture of the data folder (relative path); null when none. */
-  portrait: string | null;
 }
 
 export interface StudentSkillRow {
