@@ -1,5 +1,6 @@
 // Recording a sorted photo: each chosen pupil's result on one skill, with the
-// photo imported as the single import does. A pupil's result is written only
+// photo imported as the single import does, and the sound note recorded for
+// it when there is one. A pupil's result is written only
 // once its picture is in the data folder, so a failed import records nothing.
 import { PICTURES_DIR } from './constants';
 import { Database } from './Database';
@@ -18,21 +19,35 @@ export type PhotoShare =
   /** Nothing: the skill is validated and pictured already. */
   | { kind: 'none' };
 
+/** A member that is present only when it says something, as results without a note are stored. */
+function noteOf(audio: string): { audio?: string } {
+  return audio !== '' ? { audio } : {};
+}
+
 /**
  * What a pupil whose stored result is `data` gets from a photo: a pupil who
  * has the skill validated keeps his result whole, and only gains the photo
- * when he had no picture. `picture` is the relative path the import writes.
+ * (with its note, unless he has one) when he had no picture. `picture` is
+ * the relative path the import writes; `audio` the note's, or empty.
  */
 export function photoShare(
   data: string | null,
-  photo: { skillId: string; month: string; comment: string; picture: string },
+  photo: { skillId: string; month: string; comment: string; picture: string; audio?: string },
 ): PhotoShare {
   const former = readStoredResult(data);
   const text = (value: unknown) => (typeof value === 'string' ? value : '');
+  const audio = text(photo.audio);
   if (former.valid !== true) {
     return {
       kind: 'new',
-      result: { skillId: photo.skillId, comment: photo.comment, obtainingMonth: photo.month, valid: true, picture: photo.picture },
+      result: {
+        skillId: photo.skillId,
+        comment: photo.comment,
+        obtainingMonth: photo.month,
+        valid: true,
+        picture: photo.picture,
+        ...noteOf(audio),
+      },
     };
   }
   if (text(former.picture) !== '') return { kind: 'none' };
@@ -44,6 +59,8 @@ export function photoShare(
       obtainingMonth: text(former.obtainingMonth),
       valid: true,
       picture: photo.picture,
+      // A note the pupil had already was recorded for this skill on purpose: it stays.
+      ...noteOf(text(former.audio) || audio),
     },
   };
 }
@@ -58,6 +75,8 @@ export interface PhotoRecord {
   /** The school month of the photo's date. */
   month: string;
   comment: string;
+  /** A sound note recorded or imported for the photo, relative to the data folder; empty or absent when none. */
+  audio?: string;
 }
 
 /** What recording a photo did: the pupils whose result was written, and the picture's relative path if one was imported. */

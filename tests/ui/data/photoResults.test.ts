@@ -31,7 +31,25 @@ describe('what a chosen pupil gets from a photo', () => {
   ])('$name', ({ data, kind, result }) => {
     const share = photoShare(data, photo);
     expect(share.kind).toBe(kind);
-    if (share.kind !== 'none') expect(share.result).toEqual(result);
+    // Strict: a photo without a note must not give results an empty "audio".
+    if (share.kind !== 'none') expect(share.result).toStrictEqual(result);
+  });
+
+  const withNote = { ...photo, audio: 'sons/new.ogg' };
+  test.each([
+    { name: 'no result yet: the note comes with the photo', data: null, kind: 'new', audio: 'sons/new.ogg' },
+    { name: 'validated without a picture or note: both added', data: '{"obtainingMonth":"Octobre","valid":true,"picture":""}', kind: 'picture', audio: 'sons/new.ogg' },
+    {
+      name: 'validated without a picture, with a note: the pupil’s note stays',
+      data: '{"obtainingMonth":"Octobre","valid":true,"picture":"","audio":"sons/old.ogg"}',
+      kind: 'picture',
+      audio: 'sons/old.ogg',
+    },
+    { name: 'validated with a picture: nothing, note included', data: '{"valid":true,"obtainingMonth":"Mai","picture":"pictures/old.jpg"}', kind: 'none', audio: undefined },
+  ])('a photo with a sound note, $name', ({ data, kind, audio }) => {
+    const share = photoShare(data, withNote);
+    expect(share.kind).toBe(kind);
+    if (share.kind !== 'none') expect(share.result.audio).toBe(audio);
   });
 });
 
@@ -69,6 +87,16 @@ describe('recording a photo', () => {
       expect(JSON.parse((await dataOf(pupil, c.skill))!)).toEqual({ skillId: c.skill, comment: 'Collage', obtainingMonth: 'Mars', valid: true, picture: done.picture });
     }
     expect(await dataOf(c.pupils[2], c.skill)).toBe(kept);
+  });
+
+  test('a note given with the photo is stored on each pupil the photo is written for', async () => {
+    const c = await classroom();
+    const src = join(photos, 'comptine.jpg');
+    writeJpeg(src, 64, 48);
+    const done = await recordPhoto({ src, classroomId: c.id, skillId: c.skill, students: c.pupils.slice(0, 2), month: 'Mars', comment: '', audio: 'sons/n.ogg' });
+    for (const pupil of c.pupils.slice(0, 2)) {
+      expect(JSON.parse((await dataOf(pupil, c.skill))!)).toEqual({ skillId: c.skill, comment: '', obtainingMonth: 'Mars', valid: true, picture: done.picture, audio: 'sons/n.ogg' });
+    }
   });
 
   test('nobody to give the photo to: nothing imported', async () => {
