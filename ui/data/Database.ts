@@ -585,6 +585,15 @@ export class Database {
     );
   }
 
+  /** As `restoreStudentSkillPicture`, for the sound note. */
+  restoreStudentSkillAudio(studentId: string, skillId: string, audio: string): Promise<boolean> {
+    return this.execute(
+      `UPDATE student_skill SET data = json_set(data, '$.audio', ?1)
+        WHERE student = ?2 AND id = ?3 AND json_valid(data) AND IFNULL(json_extract(data, '$.audio'), '') = ''`,
+      [audio, studentId, skillId],
+    );
+  }
+
   deleteStudentSkills(studentId: string): Promise<boolean> {
     return this.execute('DELETE FROM student_skill WHERE student = ?1', [studentId]);
   }

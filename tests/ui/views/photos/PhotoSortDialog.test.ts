@@ -2,7 +2,7 @@
 // The sorting screen on the real data layer and the real host commands (the
 // system's chooser, which needs a window, answers the test's files): photos
 // shown with their month and problems, one given to two pupils on a skill
-// found by the accent-blind filter, then "Ignorer".
+// found by the accent-blind filter with a sound note, then "Ignorer".
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { flushPromises } from '@vue/test-utils';
@@ -11,6 +11,7 @@ import { choosePhotoFiles } from '@ui/host/photos';
 import PhotoSortDialog from '@ui/views/photos/PhotoSortDialog.vue';
 import { jpegBytes, withExifDate } from '../../../fixtures/pictures';
 import { SMALL_MODEL } from '../../../fixtures/smallModel';
+import { standIn } from '../../support/standIn';
 import { click, type, until, useViewsFixture, withText } from '../../support/viewsFixture';
 
 vi.mock('quasar', () => import('../../support/quasarClient'));
@@ -65,6 +66,11 @@ describe('the sorting screen', () => {
       await flushPromises();
     }
     type('.photo-comment', 'Sortie au parc');
+    // A child telling about the outing, converted by a stand-in for the host.
+    vi.stubGlobal('fetch', async () => new Response(new Blob(['OggS'])));
+    standIn(fx().host.transport, { openDialog: () => '/tmp/parc.m4a', import_audio: () => ({ path: 'sons/parc.ogg', seconds: 9 }) });
+    click('.photo-audio .audio-note-import');
+    await until(() => expect(document.querySelector('.photo-audio .audio-note-play')).not.toBeNull());
     await flushPromises();
     expect(document.querySelector('.photo-valid')?.hasAttribute('disabled')).toBe(false);
     click('.photo-valid');
@@ -76,10 +82,13 @@ describe('the sorting screen', () => {
     );
     const results = Object.fromEntries(rows.map((row) => [row.student, JSON.parse(row.data) as Record<string, unknown>]));
     for (const name of ['Adam', 'Zoé']) {
-      expect(results[pupils[name]]).toMatchObject({ obtainingMonth: 'Octobre', valid: true, comment: 'Sortie au parc' });
+      expect(results[pupils[name]]).toMatchObject({ obtainingMonth: 'Octobre', valid: true, comment: 'Sortie au parc', audio: 'sons/parc.ogg' });
       expect(results[pupils[name]].picture).toMatch(/^pictures\/[0-9a-f-]{36}\.JPG$/);
     }
     expect(results[pupils['Léa']].valid).toBe(false);
+    // Like the comment, the note spoke of the photos just sorted.
+    expect(document.querySelector('.photo-audio .audio-note-import')).not.toBeNull();
+    vi.unstubAllGlobals();
 
     // "Ignorer" drops a photo without recording anything.
     (card('mars.jpg')?.querySelector('.photo-ignore') as HTMLElement).click();
