@@ -72,3 +72,39 @@ it('writes one PDF per pupil into the chosen folder, asks before replacing, and 
   await shown(a, '.open-booklets-folder');
   await shot(a, 'class-booklets-end.png');
 });
+
+it('a print window closed during a booklet costs that pupil only: the run opens it again and leaves no partial file', async () => {
+  const home = await preparedHome(async ({ Database, DataFolder }) => {
+    const database = await Database.get();
+    const { classroomId } = await createPrintBooklet(database, DataFolder.getDataPath(), { pictures: 2, studentName: 'Ada Blanc' });
+    // The second booklet is the one cut short: large enough to be still under way when its window goes.
+    await createPrintBooklet(database, DataFolder.getDataPath(), { pictures: 40, studentName: 'Bob Noir', classroomId, pictureStem: 'bob' });
+    await createPrintBooklet(database, DataFolder.getDataPath(), { pictures: 2, studentName: 'Cléo Roux', classroomId, pictureStem: 'cleo' });
+  });
+  const folder = join(home, 'carnets');
+  mkdirSync(folder);
+  app = await startApp({ TAMAREL_DIALOG_ANSWER: folder }, home);
+  const a = app;
+  await a.browser.setWindowSize(1280, 900);
+  const main = await a.browser.getWindowHandle();
+  const dialogShown = async () => a.browser.$('.class-booklets-dialog').isDisplayed().catch(() => false);
+  const endShown = async () => a.browser.$('.booklets-end').isDisplayed().catch(() => false);
+
+  await clickUntil(a, '.class-booklets', dialogShown, 'the class-booklets dialog');
+  await clickUntil(a, '.choose-folder', async () => (await a.browser.$('.booklets-folder input').getValue()) === folder, 'the folder chosen');
+  await clickUntil(a, '.create-booklets', async () => a.browser.$('.booklets-progress').isExisting(), 'the run started');
+  await waitFor(async () => (await texts(a, '.booklets-count')).join() === '2 / 3', 'the second booklet under way');
+  const print = (await a.browser.getWindowHandles()).find((h) => h !== main)!;
+  await a.browser.switchToWindow(print);
+  await a.browser.closeWindow();
+  await a.browser.switchToWindow(main);
+
+  await waitFor(endShown, 'the end of the run', 1200);
+  expect(await a.browser.execute(() => document.querySelector('.booklets-end')?.textContent?.trim())).toBe(
+    `2 carnets créés dans ${folder}\nCarnet de Bob Noir non créé : la fenêtre d'impression a été fermée.`,
+  );
+  // What the closed window was writing is gone with it; the next pupil's booklet came from a new window.
+  expect(readdirSync(folder).sort()).toEqual([file('Ada Blanc'), file('Cléo Roux')]);
+  expect(pdfText(join(folder, file('Cléo Roux')))).toContain('Cléo Roux');
+  expect((await a.browser.getWindowHandles()).length).toBe(2);
+}, 300000);

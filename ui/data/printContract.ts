@@ -47,6 +47,13 @@ export interface PrintBookletTo {
   name: string;
 }
 
+/** Sent by the print window every few seconds while it makes that booklet: the run's sign that it is still at work. */
+export const BOOKLET_AT_WORK_EVENT = 'booklet-at-work';
+
+export interface BookletAtWork {
+  name: string;
+}
+
 export interface BookletPrinted {
   name: string;
   /** The French reason when the booklet was not written. */
