@@ -100,7 +100,7 @@ export async function validateCell(studentId: string, skillId: string, month: st
 
 /**
  * Takes the validation off one pupil's skill, as the pupil page's "Annuler
- * la validation" does: month, comment and picture stay. Completes with what
+ * la validation" does: month, comment, picture and sound note stay. Completes with what
  * `undoCellChange` needs, or null when the pupil has no copy of the skill.
  */
 export async function unvalidateCell(classroomId: string, studentId: string, skillId: string): Promise<GroupValidation | null> {
@@ -115,6 +115,7 @@ export async function unvalidateCell(classroomId: string, studentId: string, ski
     obtainingMonth: text(former.obtainingMonth),
     valid: false,
     picture: text(former.picture),
+    ...(text(former.audio) !== '' ? { audio: text(former.audio) } : {}),
   };
   await database.updateStudentSkillOptions(studentId, skillId, result);
   return { skillId, changes: [{ student: studentId, former: stored.data, written: JSON.stringify(result) }] };

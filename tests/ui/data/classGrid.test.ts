@@ -101,9 +101,9 @@ describe('a cell', () => {
     expect((await fx.select("SELECT COUNT(*) AS n FROM student_skill WHERE data LIKE '%Novembre%'"))[0].n).toBe(0);
   });
 
-  test('unvalidated keeps month, comment and picture; its undo gives the validation back; a missing copy changes nothing', async () => {
+  test('unvalidated keeps month, comment, picture and note; its undo gives the validation back; a missing copy changes nothing', async () => {
     const c = await classroom();
-    const former = '{"comment":"Seul","obtainingMonth":"Octobre","valid":true,"picture":"pictures/o.jpg"}';
+    const former = '{"comment":"Seul","obtainingMonth":"Octobre","valid":true,"picture":"pictures/o.jpg","audio":"sons/o.ogg"}';
     await store(c, 'Adam', 'D0M1S0', former);
     const change = await unvalidateCell(c.id, c.pupils.Adam, c.skills.D0M1S0);
     expect(JSON.parse(String(await textOf(c, 'Adam', 'D0M1S0')))).toEqual({
@@ -112,6 +112,7 @@ describe('a cell', () => {
       obtainingMonth: 'Octobre',
       valid: false,
       picture: 'pictures/o.jpg',
+      audio: 'sons/o.ogg',
     });
     await undoCellChange(change!);
     expect(await textOf(c, 'Adam', 'D0M1S0')).toBe(former);
