@@ -86,7 +86,7 @@ async function fillClassroom(
 
   const pupils = Array.from({ length: PUPILS }, () => uuidFrom(random));
   await connection.execute(
-    'INSERT INTO student VALUES (?1, ?2, ?3, ?4)',
+    'INSERT INTO student (id, classroom, name, evaluation) VALUES (?1, ?2, ?3, ?4)',
     pupils.map((pupil, i) => [pupil, id, `${FIRST_NAMES[i % FIRST_NAMES.length]} ${String(i + 1).padStart(2, '0')}`, '']),
   );
   let position = firstPosition;

@@ -193,7 +193,8 @@ Status check_database(const std::string& path) {
     if (!version.ok()) return Status::failure(kDamaged);
     if (version.value().size() != 1) return Status::failure(kNotOurs);
     const std::string& found = version.value().front();
-    if (!is_whole_number(found) || std::stoi(found) != kSchemaVersion) {
+    const int number = is_whole_number(found) ? std::stoi(found) : -1;
+    if (number < kOldestSchemaVersion || number > kSchemaVersion) {
         std::string shown = to_valid_utf8(found.substr(0, 20));
         return Status::failure(
             "La base de données de la sauvegarde vient d'une version inconnue de Tamarel "

@@ -37,6 +37,8 @@ constexpr const char* kDamagedArchive = "La sauvegarde est incomplète ou endomm
 constexpr const char* kDamagedSettings = "Les réglages de la sauvegarde sont endommagés.";
 constexpr const char* kCheckFailed = "La vérification de la sauvegarde a échoué : ";
 constexpr const char* kRestoreFailed = "La restauration de la sauvegarde a échoué : ";
+const std::string kUpgradeCopyFailed =
+    "La copie de la base de données avant sa mise à jour a échoué : ";
 constexpr std::size_t kChunk = 1 << 16;
 constexpr const char* kTooLarge = "La sauvegarde est trop volumineuse ou endommagée.";
 // The marker and the settings are a few hundred bytes; anything far larger is not ours.
@@ -591,7 +593,25 @@ Outcome restore_backup(const RestoreBackupArgs& args, const RestoreObserver& obs
     return Outcome::success(true);
 }
 
+Outcome keep_database_before_upgrade(const KeepDatabaseArgs& args) {
+    const fs::path folder(args.data_folder);
+    const fs::path backups = folder / kBackups;
+    if (::mkdir(backups.c_str(), 0777) != 0 && errno != EEXIST)
+        return Outcome::failure(kUpgradeCopyFailed + system_error_text(errno));
+    const fs::path kept = kept_path(backups, "data-avant-mise-a-jour-" + moment_text(), ".sqlite");
+    auto temporary = TemporaryFile::beside(kept.string());
+    if (!temporary.ok()) return Outcome::failure(kUpgradeCopyFailed + temporary.error());
+    temporary.value().close_descriptor();
+    if (Failed failed = copy_database((folder / kDatabase).string(), temporary.value().path()))
+        return Outcome::failure(kUpgradeCopyFailed + failed->text);
+    if (Failed failed = temporary.value().commit_to(kept.string()))
+        return Outcome::failure(kUpgradeCopyFailed + failed->text);
+    return Outcome::success(kept.filename().string());
+}
+
 CheckBackupArgs CheckBackupArgs::read(ArgReader& r) { return {r.absolute_path("path")}; }
+
+KeepDatabaseArgs KeepDatabaseArgs::read(ArgReader& r) { return {r.absolute_path("dataFolder")}; }
 
 RestoreBackupArgs RestoreBackupArgs::read(ArgReader& r) {
     return {r.absolute_path("path"), r.absolute_path("dataFolder")};

@@ -40,6 +40,19 @@ Outcome check_backup(const CheckBackupArgs& args);
 // database before, and restarts after.
 Outcome restore_backup(const RestoreBackupArgs& args);
 
+struct KeepDatabaseArgs {
+    std::string data_folder;
+
+    static KeepDatabaseArgs read(ArgReader& reader);
+};
+
+// Keeps a consistent copy of the data folder's database in "backups" before
+// the page changes the file's schema, under a name that says so and that no
+// rotation removes ("data-avant-mise-a-jour-2026-12-15-093000.sqlite"), so
+// that the file as the older version left it can be restored. Staged under a
+// temporary name and renamed into place whole. Answers the name written.
+Outcome keep_database_before_upgrade(const KeepDatabaseArgs& args);
+
 // Told the name of each step of a restoration once it is on disk ("database
 // kept", "database replaced"...), so that a test can look at the data
 // folder at every moment a crash could stop the work.

@@ -17,6 +17,9 @@ void register_backup_commands(Dispatcher& d, const HostHooks& hooks) {
             if (emit) emit("backup-progress", Json{{"done", done}, {"total", total}}, a.window);
         });
     });
+    // Copies the database while the page waits to change its schema: after
+    // every statement the page sent before it.
+    d.add("keep_database_before_upgrade", RunMode::serial, keep_database_before_upgrade);
     // Reads only the chosen file and a folder of its own: beside the store.
     d.add("check_backup", RunMode::task, check_backup);
     // Replaces the database file: after every call the page sent before it.

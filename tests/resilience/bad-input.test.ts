@@ -340,6 +340,11 @@ const COMMANDS: CommandSpec[] = [
   // The backups: the store's own folder holds a real database to copy.
   { cmd: 'backup_daily', valid: () => ({ dataFolder: S('store') }), args: [{ name: 'dataFolder', kind: 'folder', required: true }] },
   {
+    cmd: 'keep_database_before_upgrade',
+    valid: () => ({ dataFolder: S('store') }),
+    args: [{ name: 'dataFolder', kind: 'folder', required: true }],
+  },
+  {
     cmd: 'export_backup',
     valid: () => ({ dataFolder: S('store'), target: join(DATA, 'sauvegarde.zip') }),
     args: [

@@ -5,8 +5,9 @@
 // Composite operations are plain sequences of statements: only the
 // multi-row inserts run in one transaction, so a failure halfway leaves the
 // earlier steps done. Deletes never touch picture files.
+import { keepDatabaseBeforeUpgrade } from '../host/commands';
 import { join } from '../host/path';
-import { AppError } from './AppError';
+import { AppError, logFailure } from './AppError';
 import { DATABASE_FILE, defaultSkillResult } from './constants';
 import { sortByName } from './frenchOrder';
 import { newId } from './ids';
@@ -26,7 +27,10 @@ import {
   SCHEMA_INDEXES,
   SCHEMA_TABLE_NAMES,
   SCHEMA_OBJECTS,
+  SELECT_SCHEMA_VERSION,
+  UPDATE_SCHEMA_VERSION,
   foreignSchemaObjects,
+  schemaUpgrade,
   type SchemaObjectRow,
 } from './schema';
 import { SkillMapper, assembleSkillsTree } from './SkillMapper';
@@ -132,7 +136,6 @@ export class Database {
     const connection = await SqlConnection.open(path, OPEN_OPTIONS);
     const database = new Database(connection);
     Database.instance = database;
-    await Database.updateDb(database);
     await database.addIndexes();
     return database;
   }
@@ -151,9 +154,47 @@ export class Database {
     }
   }
 
-  /** The schema upgrade step; version 1 is the newest, so there is nothing to do. */
-  static async updateDb(_database: Database): Promise<boolean> {
-    return false;
+  /**
+   * Brings a file that `checkSchema` found ready to this program's schema
+   * version, once: a copy of the file as it was goes into the data folder's
+   * "backups" first (the daily copy is taken only once the start is over, and
+   * may be from before today's changes), then every step and, last, the new
+   * version row are written in one transaction, so that a failure leaves the
+   * file as it was. A file of a newer version, or of none this program knows,
+   * is refused untouched. Completes with the version it migrated from, or
+   * null when the file was already current. Fails with an AppError, shown.
+   */
+  async migrate(dataFolder: string): Promise<number | null> {
+    const found = await this.select<{ value: unknown }>(SELECT_SCHEMA_VERSION, [SCHEMA_VERSION_KEY]);
+    const value = found.length === 1 && found[0].value !== null ? String(found[0].value) : null;
+    const upgrade = schemaUpgrade(value);
+    const where = `Le fichier de données ${DATABASE_FILE} du dossier «\u00a0${dataFolder}\u00a0»`;
+    switch (upgrade.kind) {
+      case 'current':
+        return null;
+      case 'newer':
+        throw new AppError(
+          `${where} vient d'une version plus récente de Tamarel (version ${upgrade.version.slice(0, 20)}) : cette version ne peut pas l'utiliser et n'y a rien écrit. Installez la dernière version de Tamarel.`,
+          { lasting: true },
+        );
+      case 'unknown':
+        throw new AppError(`${where} vient d'une version inconnue de Tamarel : Tamarel ne l'a pas utilisé et n'y a rien écrit.`, {
+          lasting: true,
+        });
+    }
+    try {
+      await keepDatabaseBeforeUpgrade(dataFolder);
+      const queries: BatchQuery[] = upgrade.steps.flatMap((step) => step.statements.map((sql): BatchQuery => [sql, []]));
+      queries.push([UPDATE_SCHEMA_VERSION, [SCHEMA_VERSION_KEY, SCHEMA_VERSION]]);
+      await this.connection.batch(queries);
+    } catch (e) {
+      logFailure(`migrating ${DATABASE_FILE} from version ${upgrade.from} to ${SCHEMA_VERSION}`, e);
+      throw new AppError(`${where} n'a pas pu être mis à jour pour cette version de Tamarel : il est resté tel quel.`, {
+        lasting: true,
+        cause: e,
+      });
+    }
+    return upgrade.from;
   }
 
   getConnector(): SqlConnection {
@@ -518,6 +559,11 @@ export class Database {
     return this.execute('UPDATE student SET evaluation = ?1 WHERE id = ?2', [text, id]);
   }
 
+  /** Sets the pupil's portrait, a picture of the data folder (relative path); null removes it, the file stays. */
+  updateStudentPortrait(id: string, portrait: string | null): Promise<boolean> {
+    return this.execute('UPDATE student SET portrait = ?1 WHERE id = ?2', [portrait === '' ? null : portrait, id]);
+  }
+
   /** Saves a pupil's result on one skill, whole. */
   updateStudentSkillOptions(studentId: string, skillId: string, result: SkillResult | null): Promise<boolean> {
     const json = result === null ? null : JSON.stringify(result);
@@ -601,7 +647,7 @@ export class Database {
   /** A new pupil, by default with a copy of the classroom's tree; completes with its id. */
   async createStudent(classroomId: string, name: string, copySkills = true): Promise<string> {
     const id = newId();
-    await this.execute('INSERT INTO student VALUES (?1, ?2, ?3, ?4)', [id, classroomId, name, '']);
+    await this.execute('INSERT INTO student (id, classroom, name, evaluation) VALUES (?1, ?2, ?3, ?4)', [id, classroomId, name, '']);
     if (copySkills) await this.copyClassroomSkillToStudent(classroomId, id);
     return id;
   }

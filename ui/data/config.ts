@@ -277,11 +277,12 @@ async function openDataFolder(store: ConfigStore, firstRun: boolean): Promise<vo
 }
 
 /**
- * Opens "data.sqlite", SQLite making it when it is missing, and gives a file
- * without any table (new, or empty) the schema. A file that is not a sound
- * database, or lacks part of the schema, is left untouched: the teacher is
- * told where it is, and the start stops there, before anything offers to
- * create data on top of it.
+ * Opens "data.sqlite", SQLite making it when it is missing, gives a file
+ * without any table (new, or empty) the schema, and one of an older schema
+ * version the changes made since. A file that is not a sound database, or
+ * lacks part of the schema, is left untouched: the teacher is told where it
+ * is, and the start stops there, before anything offers to create data on
+ * top of it.
  */
 async function openDatabase(store: ConfigStore, folder: string): Promise<void> {
   const database = await Database.get();
@@ -297,6 +298,7 @@ async function openDatabase(store: ConfigStore, folder: string): Promise<void> {
     throw new DamagedDatabaseError(damagedDatabase(folder), { lasting: true });
   }
   if (state === 'new') await database.createSchema();
+  else await database.migrate(folder);
 }
 
 /** What the data folder's "settings.json" holds: null when there is none. */

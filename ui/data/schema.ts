@@ -1,10 +1,10 @@
-// The database schema, version 1. Foreign keys are declared for the record
+// The database schema, version 2. Foreign keys are declared for the record
 // but not enforced: the connection is opened with them switched off, and the
 // delete operations remove a parent row before its children.
 
 /** The `settings` row that holds the schema version. */
 export const SCHEMA_VERSION_KEY = 'version';
-export const SCHEMA_VERSION = 1;
+export const SCHEMA_VERSION = 2;
 
 /** Every table of the schema, in the order in which they are created. */
 export const SCHEMA_TABLES = ['settings', 'classroom', 'classroom_skill', 'student', 'student_skill'] as const;
@@ -15,6 +15,10 @@ export const CREATE_SETTINGS_TABLE = `CREATE TABLE IF NOT EXISTS settings (
 )`;
 
 export const INSERT_SCHEMA_VERSION = 'INSERT INTO settings VALUES (?1, ?2)';
+
+export const SELECT_SCHEMA_VERSION = 'SELECT value FROM settings WHERE id = ?1';
+
+export const UPDATE_SCHEMA_VERSION = 'UPDATE settings SET value = ?2 WHERE id = ?1';
 
 export const CREATE_CLASSROOM_TABLE = `CREATE TABLE IF NOT EXISTS classroom (
   id VARCHAR(36) PRIMARY KEY,
@@ -39,8 +43,44 @@ export const CREATE_STUDENT_TABLE = `CREATE TABLE IF NOT EXISTS student (
   classroom VARCHAR(36) NOT NULL,
   name VARCHAR(255) NOT NULL,
   evaluation TEXT,
+  portrait TEXT,
   FOREIGN KEY (classroom) REFERENCES classroom (id)
 )`;
+
+/**
+ * The changes that bring a file of an older version to this one, each under
+ * the version it produces, oldest first. A new file is made at the newest
+ * version directly by the statements above, so each step must leave a file
+ * equal to a new one: a column added at the end of its table, where the
+ * CREATE statement has it too, keeps every `SELECT *` the same shape.
+ */
+export const SCHEMA_MIGRATIONS: readonly SchemaMigration[] = [
+  // The pupil's portrait, a picture of the data folder (relative path), NULL when none.
+  { version: 2, statements: ['ALTER TABLE student ADD COLUMN portrait TEXT'] },
+];
+
+export interface SchemaMigration {
+  version: number;
+  statements: readonly string[];
+}
+
+/** What opening a file of schema version `found` (the text of its version row) takes. */
+export type SchemaUpgrade =
+  | { kind: 'current' }
+  | { kind: 'older'; from: number; steps: readonly SchemaMigration[] }
+  | { kind: 'newer'; version: string }
+  | { kind: 'unknown'; version: string | null };
+
+export function schemaUpgrade(found: string | null): SchemaUpgrade {
+  if (found === null || !/^[0-9]{1,9}$/.test(found)) return { kind: 'unknown', version: found };
+  const version = Number(found);
+  if (version > SCHEMA_VERSION) return { kind: 'newer', version: found };
+  if (version === SCHEMA_VERSION) return { kind: 'current' };
+  const steps = SCHEMA_MIGRATIONS.filter((step) => step.version > version);
+  // A version older than every step's source has no path to this one.
+  if (version < 1 || steps.length !== SCHEMA_VERSION - version) return { kind: 'unknown', version: found };
+  return { kind: 'older', from: version, steps };
+}
 
 // A pupil's copy of a classroom node keeps the classroom node's identifier,
 // so the identifier is unique per pupil only. The parent reference names the

@@ -124,6 +124,12 @@ export interface StudentRow {
   classroom: string;
   name: string;
   evaluation: string | null;
+  /**
+   * The pupil's portrait, a picture of the data folder (relative path); null
+   * when none. Absent only from records made without the database (tests,
+   * previews), which have none either.
+   */
+  portrait?: string | null;
 }
 
 export interface StudentSkillRow {

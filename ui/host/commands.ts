@@ -85,6 +85,16 @@ export function backupDaily(dataFolder: string): Promise<string | null> {
   return invoke<string | null>('backup_daily', { dataFolder });
 }
 
+/**
+ * Copies the data folder's "data.sqlite" into "backups" under a name that says
+ * it was taken before the program changed the file's schema
+ * ("data-avant-mise-a-jour-2026-12-17-143000.sqlite"). Answers that name.
+ * Fails with a French text, nothing then left under the name.
+ */
+export function keepDatabaseBeforeUpgrade(dataFolder: string): Promise<string> {
+  return invoke<string>('keep_database_before_upgrade', { dataFolder });
+}
+
 /** Progress of `exportBackup`: entries of the zip written so far, out of `total`. */
 export interface BackupProgress {
   done: number;

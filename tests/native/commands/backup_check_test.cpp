@@ -113,6 +113,7 @@ TEST(CheckBackup, RefusesEveryFaultWithItsMessageAndChangesNothing) {
     const Case cases[] = {
         {"our zip", zip(ours), ""},
         {"our zip without settings", zip(ours.without("settings.json")), ""},
+        // Of schema version 1: restored as it is, the page migrates it when it opens it.
         {"an automatic backup", bytes(database_bytes(work.path())), ""},
         {"a text file", bytes("Bonjour, ceci n'est pas une sauvegarde.\n"), kNotOurs},
         {"an empty file", bytes(""), kNotOurs},
@@ -163,9 +164,19 @@ TEST(CheckBackup, RefusesEveryFaultWithItsMessageAndChangesNothing) {
          zip(ours.replacing("data.sqlite", database_bytes(work.path(), "7"))),
          "La base de données de la sauvegarde vient d'une version inconnue de Tamarel (version "
          "7)."},
-        {"an automatic backup of an unknown version", bytes(database_bytes(work.path(), "2")),
+        {"an automatic backup of an unknown version", bytes(database_bytes(work.path(), "3")),
          "La base de données de la sauvegarde vient d'une version inconnue de Tamarel (version "
-         "2)."},
+         "3)."},
+        {"an automatic backup of version 0", bytes(database_bytes(work.path(), "0")),
+         "La base de données de la sauvegarde vient d'une version inconnue de Tamarel (version "
+         "0)."},
+        {"an automatic backup of version 2, pupils with a portrait",
+         bytes(
+             database_with(work.path(),
+                           "ALTER TABLE student ADD COLUMN portrait TEXT;"
+                           "UPDATE settings SET value = '2' WHERE id = 'version';"
+                           "INSERT INTO student VALUES ('p1', 'c1', 'Léa', '', 'pictures/p.jpg')")),
+         ""},
         {"a damaged automatic backup", bytes(database_bytes(work.path(), "1", true)),
          kDamagedDatabase},
         // A trigger would run at the teacher's next change, and ride along

@@ -100,5 +100,42 @@ TEST(RestoreBackup, TheProgramsTemporariesInAnOlderExportAreNotRestored) {
               (std::vector<std::string>{"backups", "data.sqlite", "pictures"}));
 }
 
+// The copy the page asks for before it changes the schema: a whole copy
+// under a name of its own, the database itself untouched, a second copy in
+// the same second never over the first; a failure leaves nothing.
+TEST(KeepDatabaseBeforeUpgrade, CopiesTheDatabaseUnderANameOfItsOwn) {
+    TempDir work;
+    const fs::path folder = work.path() / "donnees";
+    make_data_folder(folder);
+    const std::string database = text_of(folder / "data.sqlite");
+
+    Outcome first = keep_database_before_upgrade({folder.string()});
+    ASSERT_TRUE(first.ok()) << first.error();
+    Outcome second = keep_database_before_upgrade({folder.string()});
+    ASSERT_TRUE(second.ok()) << second.error();
+    const std::string name = first.value().get<std::string>();
+    EXPECT_TRUE(name.starts_with("data-avant-mise-a-jour-") && name.ends_with(".sqlite")) << name;
+    EXPECT_NE(second.value().get<std::string>(), name);
+    const auto kept = starting_with(folder / "backups", "data-avant-mise-a-jour-");
+    EXPECT_EQ(kept.size(), 2u);
+    EXPECT_EQ(folder_entries(folder / "backups").size(), 2u);
+    for (const auto& copy : kept) {
+        SCOPED_TRACE(copy);
+        EXPECT_EQ(query_column(folder / "backups" / copy, "SELECT name FROM classroom ORDER BY id"),
+                  (std::vector<std::string>{"Classe 1", "Classe 2"}));
+        EXPECT_TRUE(check_backup({(folder / "backups" / copy).string()}).ok());
+    }
+    EXPECT_EQ(text_of(folder / "data.sqlite"), database);
+
+    const fs::path empty = work.path() / "vide";
+    fs::create_directories(empty);
+    Outcome missing = keep_database_before_upgrade({empty.string()});
+    ASSERT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error().starts_with(
+        "La copie de la base de données avant sa mise à jour a échoué : "))
+        << missing.error();
+    EXPECT_TRUE(folder_entries(empty / "backups").empty());
+}
+
 }  // namespace
 }  // namespace tamarel

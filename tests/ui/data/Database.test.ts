@@ -44,7 +44,6 @@ describe('opening', () => {
     expect(await Database.get()).toBe(instances[0]);
     expect(calls.filter((c) => c === 'plugin:sqlite-store|open')).toHaveLength(1);
     expect(existsSync(join(cmd.home, 'data.sqlite'))).toBe(true);
-    expect(await Database.updateDb(instances[0])).toBe(false);
   });
 
   test('a file made before the indexes gets them when opened, and nothing else in it changes', async () => {
@@ -85,7 +84,7 @@ describe('opening', () => {
       { name: 'student_skill_position', tbl_name: 'student_skill' },
     ]);
     expect(await snapshot()).toEqual(before);
-    expect(before.settings).toEqual([{ id: 'version', value: '1' }]);
+    expect(before.settings).toEqual([{ id: 'version', value: '2' }]);
 
     // Each lookup that other classrooms' rows would slow down reads an index
     // instead of walking a table.
@@ -184,6 +183,7 @@ describe('with a new database', () => {
       ['classroom', 'VARCHAR(36)', 1, 0],
       ['name', 'VARCHAR(255)', 1, 0],
       ['evaluation', 'TEXT', 0, 0],
+      ['portrait', 'TEXT', 0, 0],
     ]);
     // The primary key of a pupil's node is (student, id).
     expect(await columns('student_skill')).toEqual([
@@ -196,7 +196,7 @@ describe('with a new database', () => {
       ['position', 'INTEGER', 0, 0],
     ]);
     expect(await fx.select('SELECT id, value, typeof(value) AS type FROM settings')).toEqual([
-      { id: 'version', value: '1', type: 'text' },
+      { id: 'version', value: '2', type: 'text' },
     ]);
     for (const table of ['classroom', 'classroom_skill', 'student', 'student_skill']) {
       expect(await fx.select(`SELECT * FROM ${table}`), table).toEqual([]);
