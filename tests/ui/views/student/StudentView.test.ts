@@ -2,14 +2,20 @@
 // The pupil page on the real data layer: what it reads and shows, the
 // result card and its saves, the selection across pupils, the filter, the
 // pupil-only skills, the assessment text, and deleting the pupil.
+import { existsSync, mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { flushPromises } from '@vue/test-utils';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { QLayout, QPageContainer } from 'quasar';
 import { defineComponent, h } from 'vue';
 import { RouterView } from 'vue-router';
+import { DataFolder } from '@ui/data/DataFolder';
 import type { SkillsModel } from '@ui/data/types';
 import { BusEvent, useEventBus } from '@ui/state/bus';
 import { currentSchoolMonth, forgetMonth } from '@ui/state/resultMonth';
+import { writeJpeg } from '../../../fixtures/pictures';
+import { standIn } from '../../support/standIn';
 import { click, useViewsFixture, pageText, type, until, withText, type MountedView } from '../../support/viewsFixture';
 
 vi.mock('quasar', () => import('../../support/quasarClient'));
@@ -395,6 +401,37 @@ describe('the page`s other work', () => {
         { evaluation: '<div><b>Début</b></div><div>Suite</div>' },
       ]),
     );
+  });
+
+  test('"Photo de l\'élève": chosen, changed and removed, each stored at once; removing keeps the picture file', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'tamarel-portrait-'));
+    const files = ['lea.jpg', 'lea-mai.jpg'].map((name) => join(folder, name));
+    for (const file of files) writeJpeg(file, 48, 64);
+    const answers = [...files];
+    standIn(fx().host.transport, { openDialog: () => answers.shift() ?? '' });
+    const c = await classroom();
+    await openPage(c, c.lea);
+    const portrait = async () => (await fx().sql<{ portrait: string | null }>('SELECT portrait FROM student WHERE id = ?1', [c.lea]))[0].portrait;
+    expect(withText('.portrait-heading', "Photo de l'élève")).not.toBeNull();
+
+    click('.student-portrait .picture-loader-add');
+    await until(async () => expect(await portrait()).toMatch(/^pictures\/[0-9a-f-]{36}\.jpg$/));
+    const first = (await portrait())!;
+    expect(document.querySelector('.student-portrait .picture-loader-image')).not.toBeNull();
+    expect(existsSync(DataFolder.getFilePath(first))).toBe(true);
+
+    click('.student-portrait .picture-loader-change');
+    await until(async () => expect(await portrait()).not.toBe(first));
+    const second = (await portrait())!;
+    expect(second).toMatch(/^pictures\/[0-9a-f-]{36}\.jpg$/);
+
+    click('.student-portrait .picture-loader-delete');
+    await until(async () => expect(await portrait()).toBeNull());
+    await flushPromises();
+    expect(document.querySelector('.student-portrait .picture-loader-add')).not.toBeNull();
+    for (const kept of [first, second]) expect(existsSync(DataFolder.getFilePath(kept))).toBe(true);
+    // The other pupil has none.
+    expect(await fx().sql('SELECT portrait FROM student WHERE id = ?1', [c.zoe])).toEqual([{ portrait: null }]);
   });
 
   test('"Imprimer" asks for the print window without waiting; the statistics toggle; the rename button asks for its dialog', async () => {
