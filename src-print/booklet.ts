@@ -123,12 +123,14 @@ export function firstAndRest<T>(items: T[]): [T[], T[]] {
 
 export type CoverLine =
   | { item: string; level: 1 | 2 | 3; text: string }
-  | { item: 'school_picture'; level: 2; picture: string };
+  | { item: 'school_picture' | 'student_picture'; level: 2; picture: string };
 
 /** What the cover needs besides its items. */
 export interface CoverFacts {
   schoolName: string;
   schoolPicture: string;
+  /** The pupil's portrait (relative path); empty when none. */
+  studentPicture: string;
   classroomName: string;
   studentName: string;
   startYear: number;
@@ -166,7 +168,7 @@ export function windowTitle(studentName: string, period: Period, startYear: numb
   return `Carnet de ${studentName.trim()} – ${periodLine(period, startYear)}`;
 }
 
-/** The cover's lines, in the items' order: hidden items, unknown items and an unset school picture draw nothing. */
+/** The cover's lines, in the items' order: hidden items, unknown items and an unset picture draw nothing. */
 export function coverLines(items: CoverItem[], facts: CoverFacts): CoverLine[] {
   const lines: CoverLine[] = [];
   for (const { item, show } of items) {
@@ -174,6 +176,7 @@ export function coverLines(items: CoverItem[], facts: CoverFacts): CoverLine[] {
     if (item === 'title') lines.push({ item, level: 1, text: BOOKLET_TITLE });
     else if (item === 'school') lines.push({ item, level: 2, text: facts.schoolName });
     else if (item === 'school_picture' && facts.schoolPicture) lines.push({ item, level: 2, picture: facts.schoolPicture });
+    else if (item === 'student_picture' && facts.studentPicture) lines.push({ item, level: 2, picture: facts.studentPicture });
     else if (item === 'classroom') lines.push({ item, level: 2, text: facts.classroomName });
     else if (item === 'student') lines.push({ item, level: 2, text: facts.studentName });
     else if (item === 'year') lines.push({ item, level: 3, text: periodLine(facts.period, facts.startYear) });

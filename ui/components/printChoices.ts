@@ -28,9 +28,10 @@ export function endAllowed(start: string, month: string): boolean {
   return monthRank(month) >= monthRank(start);
 }
 
-// Settings written by earlier versions hold the year's label misspelt; the
-// stored record is left alone and only its display is mended.
-const MENDED_COVER_LABELS: Record<string, string> = { Annéee: 'Année' };
+// Settings written by earlier versions hold the year's label misspelt, and
+// name the school's picture "Photo", which beside the pupil's portrait says
+// too little; the stored record is left alone and only its display is mended.
+const MENDED_COVER_LABELS: Record<string, string> = { Annéee: 'Année', Photo: "Photo de l'école" };
 
 /** The name the cover panel shows for an item. */
 export function coverItemLabel(item: CoverItem): string {

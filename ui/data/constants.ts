@@ -34,6 +34,7 @@ export function defaultCoverItems(): CoverItem[] {
     { item: 'school', label: 'École', show: true },
     { item: 'school_picture', label: 'Photo', show: true },
     { item: 'classroom', label: 'Classe', show: true },
+    { item: 'student_picture', label: "Photo de l'élève", show: true },
     { item: 'student', label: 'Élève', show: true },
     { item: 'year', label: 'Année', show: true },
   ];
@@ -78,7 +79,31 @@ export function completeSettings(value: unknown): Settings | null {
   for (const [key, member] of Object.entries(value)) {
     if (member !== undefined) record[key] = member;
   }
+  if (Array.isArray(record.coverItems)) record.coverItems = completeCoverItems(record.coverItems as CoverItem[]);
   return record as unknown as Settings;
+}
+
+/**
+ * A stored list of cover items with the items added since it was written,
+ * shown, each after the item that comes before it in the default order (at
+ * the start when none does), so that the teacher's order and choices stay.
+ * A list that lacks none is given back as it is.
+ */
+export function completeCoverItems(items: CoverItem[]): CoverItem[] {
+  // Read from a file: an entry may be anything.
+  const itemOf = (entry: unknown): unknown => (typeof entry === 'object' && entry !== null ? (entry as { item?: unknown }).item : undefined);
+  const present = new Set(items.map(itemOf));
+  const defaults = defaultCoverItems();
+  if (defaults.every((entry) => present.has(entry.item))) return items;
+  const completed = [...items];
+  defaults.forEach((entry, rank) => {
+    if (present.has(entry.item)) return;
+    const before = defaults.slice(0, rank).reverse().find((earlier) => present.has(earlier.item));
+    const at = before ? completed.findIndex((stored) => itemOf(stored) === before.item) + 1 : 0;
+    completed.splice(at, 0, entry);
+    present.add(entry.item);
+  });
+  return completed;
 }
 
 /** The result of a skill nobody has evaluated yet, members in stored order. */

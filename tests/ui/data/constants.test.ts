@@ -31,7 +31,7 @@ describe('settings', () => {
         '"teacherName":"","signatureGrayFilter":false,"coverDecoration":"frame","coverItems":[' +
         '{"item":"title","label":"Titre","show":true},{"item":"school","label":"École","show":true},' +
         '{"item":"school_picture","label":"Photo","show":true},{"item":"classroom","label":"Classe","show":true},' +
-        '{"item":"student","label":"Élève","show":true},{"item":"year","label":"Année","show":true}],' +
+        '{"item":"student_picture","label":"Photo de l\'élève","show":true},{"item":"student","label":"Élève","show":true},{"item":"year","label":"Année","show":true}],' +
         '"password":"","help":{}}',
     );
   });
@@ -50,6 +50,28 @@ describe('settings', () => {
     expect(settings).toEqual({ ...defaultSettings(), ...read });
     expect(Object.keys(settings).slice(0, 3)).toEqual(['schoolName', 'schoolPicture', 'showCover']);
     expect(settings.printModel).toBe('list-by-domain');
+  });
+
+  // Lists written before the pupil's portrait was a cover item: the teacher's
+  // order and choices stay, the new item comes after the one it follows by default.
+  const item = (name: string, show = true) => ({ item: name, label: name, show });
+  const portrait = { item: 'student_picture', label: "Photo de l'élève", show: true };
+  test.each([
+    ['in the default order', ['title', 'school', 'school_picture', 'classroom', 'student', 'year'], ['title', 'school', 'school_picture', 'classroom', 'student_picture', 'student', 'year']],
+    ['reordered', ['year', 'student', 'classroom', 'school_picture', 'school', 'title'], ['year', 'student', 'classroom', 'student_picture', 'school_picture', 'school', 'title']],
+    ['holding an item of a later version', ['mystery', 'title', 'school', 'school_picture', 'classroom', 'student', 'year'], ['mystery', 'title', 'school', 'school_picture', 'classroom', 'student_picture', 'student', 'year']],
+  ])('a stored cover list %s gains the portrait', (_name, stored, expected) => {
+    const items = stored.map((name) => item(name, name !== 'year'));
+    const completed = completeSettings({ coverItems: items })!.coverItems;
+    expect(completed.map((entry) => entry.item)).toEqual(expected);
+    expect(completed.find((entry) => entry.item === 'student_picture')).toEqual(portrait);
+    // Every stored entry is kept as it was, hidden ones included.
+    expect(completed.filter((entry) => entry.item !== 'student_picture')).toEqual(items);
+  });
+
+  test('a complete cover list is kept as it is, the portrait hidden if the teacher hid it', () => {
+    const items = defaultSettings().coverItems.map((entry) => ({ ...entry, show: entry.item !== 'student_picture' })).reverse();
+    expect(completeSettings({ coverItems: items })!.coverItems).toEqual(items);
   });
 
   test.each([null, 42, 'text', [1, 2]])('%j is no settings record', (value) => {

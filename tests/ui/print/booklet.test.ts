@@ -160,11 +160,14 @@ describe('the period selectors', () => {
 });
 
 describe('the cover', () => {
-  const facts = { schoolName: 'École des Lilas', schoolPicture: '', classroomName: 'MS B', studentName: 'Léa', startYear: 2023, period: { startPeriod: 'Septembre', endPeriod: 'Juin' } };
+  const facts = { schoolName: 'École des Lilas', schoolPicture: '', studentPicture: '', classroomName: 'MS B', studentName: 'Léa', startYear: 2023, period: { startPeriod: 'Septembre', endPeriod: 'Juin' } };
   const items = (...shown: [string, boolean][]): CoverItem[] => shown.map(([item, show]) => ({ item, label: item, show }));
 
   test('lines in the items order, the year as the period, no line for an unset school picture or an unknown item', () => {
-    const lines = coverLines(items(['year', true], ['school_picture', true], ['student', true], ['logo', true], ['title', true], ['school', true], ['classroom', true]), facts);
+    const lines = coverLines(
+      items(['year', true], ['school_picture', true], ['student_picture', true], ['student', true], ['logo', true], ['title', true], ['school', true], ['classroom', true]),
+      facts,
+    );
     expect(lines).toEqual([
       { item: 'year', level: 3, text: 'Septembre – Juin 2023-2024' },
       { item: 'student', level: 2, text: 'Léa' },
@@ -174,18 +177,23 @@ describe('the cover', () => {
     ]);
   });
 
-  test('hidden items draw nothing; a set school picture draws its line', () => {
-    const lines = coverLines(items(['title', true], ['school_picture', true], ['year', false], ['student', false]), { ...facts, schoolPicture: 'pictures/s.png' });
+  test('hidden items draw nothing; a set school picture or portrait draws its line', () => {
+    const pictures = { ...facts, schoolPicture: 'pictures/s.png', studentPicture: 'pictures/lea.jpg' };
+    const lines = coverLines(items(['title', true], ['school_picture', true], ['student_picture', true], ['year', false], ['student', false]), pictures);
     expect(lines).toEqual([
       { item: 'title', level: 1, text: 'Carnet de suivi des apprentissages' },
       { item: 'school_picture', level: 2, picture: 'pictures/s.png' },
+      { item: 'student_picture', level: 2, picture: 'pictures/lea.jpg' },
     ]);
+    expect(coverLines(items(['student_picture', false]), pictures)).toEqual([]);
   });
 
   test.each([
     { stored: 'Annéee', shown: 'Année' },
     { stored: 'Année', shown: 'Année' },
     { stored: 'Classe', shown: 'Classe' },
+    { stored: 'Photo', shown: "Photo de l'école" },
+    { stored: "Photo de l'élève", shown: "Photo de l'élève" },
   ])('the stored label "$stored" is shown as "$shown"', ({ stored, shown }) => {
     expect(coverItemLabel({ item: 'year', label: stored, show: true })).toBe(shown);
   });

@@ -7,11 +7,11 @@ import CoverSheet from '@print/CoverSheet.vue';
 import SignaturesArray from '@print/SignaturesArray.vue';
 
 const base = '/home/prof/Tamarel/';
-const coverOf = (settings: Partial<Settings>) =>
+const coverOf = (settings: Partial<Settings>, portrait: string | null = null) =>
   mount(CoverSheet, {
     props: {
       settings: { ...defaultSettings(), ...settings },
-      student: { id: 'p', classroom: 'c', name: 'Léa', evaluation: '' },
+      student: { id: 'p', classroom: 'c', name: 'Léa', evaluation: '', portrait },
       classroom: { id: 'c', name: 'MS', startYear: 2023, archived: 0 },
       basePicturePath: base,
     },
@@ -33,6 +33,27 @@ describe('the cover decorations', () => {
   test('only the first line shown: the sheet holds it alone', () => {
     const items = defaultSettings().coverItems.map((item, i) => ({ ...item, show: i === 0 }));
     expect(coverOf({ coverItems: items }).findAll('.cover-line').map((l) => l.text())).toEqual(['Carnet de suivi des apprentissages']);
+  });
+});
+
+describe("the pupil's portrait on the cover", () => {
+  const portraitSources = (wrapper: ReturnType<typeof coverOf>) => wrapper.findAll('.cover-student-picture img').map((i) => i.attributes('src'));
+
+  test('set: drawn in its place among the lines, from the data folder', () => {
+    const wrapper = coverOf({ schoolPicture: 'pictures/ecole.png' }, 'pictures/lea.jpg');
+    expect(portraitSources(wrapper)).toEqual(['asset://localhost/' + encodeURIComponent(base + 'pictures/lea.jpg')]);
+    const order = wrapper.findAll('.cover-line').map((line) => line.classes().find((c) => c !== 'cover-line'));
+    expect(order).toEqual(['cover-title', 'cover-school', 'cover-school-picture', 'cover-classroom', 'cover-student-picture', 'cover-student', 'cover-year']);
+  });
+
+  test.each([
+    { name: 'no portrait', portrait: null, items: defaultSettings().coverItems },
+    { name: 'an empty one', portrait: '', items: defaultSettings().coverItems },
+    { name: 'a portrait the teacher hid', portrait: 'pictures/lea.jpg', items: defaultSettings().coverItems.map((i) => ({ ...i, show: i.item !== 'student_picture' })) },
+  ])('$name: nothing drawn, no empty frame', ({ portrait, items }) => {
+    const wrapper = coverOf({ coverItems: items }, portrait);
+    expect(wrapper.findAll('.cover-student-picture')).toEqual([]);
+    expect(wrapper.findAll('.cover-line')).toHaveLength(5);
   });
 });
 
