@@ -118,3 +118,23 @@ test('a record lacking print keys is completed from the defaults; an unknown mod
   expect(wrapper.find('#legend').exists()).toBe(true);
   expect(wrapper.find('.list-by-domain').exists()).toBe(true);
 });
+
+test("a class run's booklet is laid out once, said to be at work while it is made, and answered by name", async () => {
+  const { layOutPages } = await import('@print/pages');
+  await mountWithApp(AppPrint);
+  await flushPromises();
+  vi.mocked(layOutPages).mockClear();
+  // The windows mounted by the tests above still listen: each answers the order as this one does.
+  const windows = host.calls.filter((c) => c.cmd === 'listen' && c.args.event === 'print-booklet-to').length;
+  host.events.send('print-booklet-to', { data: booklet(), folder: '/home/prof/Carnets', name: 'Carnet de suivi - Léa Martin - 2023-2024.pdf' });
+  await vi.waitFor(() => expect(host.events.emitted.filter((e) => e.event === 'booklet-printed')).toHaveLength(windows));
+  expect(layOutPages).toHaveBeenCalledTimes(windows);
+  expect(host.calls.filter((c) => c.cmd === 'print_page_to').map((c) => [c.args.folder, c.args.name])).toEqual(
+    Array(windows).fill(['/home/prof/Carnets', 'Carnet de suivi - Léa Martin - 2023-2024.pdf']),
+  );
+  const said = host.events.emitted.filter((e) => e.event.startsWith('booklet-'));
+  expect(said[0]).toEqual({ event: 'booklet-at-work', payload: { name: 'Carnet de suivi - Léa Martin - 2023-2024.pdf' } });
+  // The stand-in host prints nothing: the booklet is answered with the reason.
+  expect(said.at(-1)?.event).toBe('booklet-printed');
+  expect(said.at(-1)?.payload).toMatchObject({ name: 'Carnet de suivi - Léa Martin - 2023-2024.pdf', error: expect.any(String) });
+});
