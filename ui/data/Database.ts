@@ -47,6 +47,8 @@ import type {
   ClassroomRow,
   ClassroomSkillRow,
   DomainOptions,
+  EarlierYear,
+  NextYear,
   SkillNode,
   SkillResult,
   SkillsModel,
@@ -341,6 +343,74 @@ export class Database {
       throw new AppError('Modèle sans compétences ' + model.title);
     }
     return id;
+  }
+
+  /**
+   * Makes the classroom of the following school year, in one transaction:
+   * a classroom of `next.name` with the model's tree, one new row for each
+   * pupil of `next.students` (the same child under the same name, with his
+   * portrait, the new tree and nothing recorded yet), and the old classroom
+   * archived. The old rows stay as they are: they are the pupils' earlier
+   * year. Completes with the new classroom's id.
+   */
+  async moveToNextYear(classroomId: string, next: NextYear): Promise<string> {
+    const classroom = await this.getClassroom(classroomId);
+    const pupils = new Set((await this.getStudents(classroomId)).map((pupil) => pupil.id));
+    const strangers = next.students.filter((id) => !pupils.has(id));
+    if (strangers.length > 0) throw new AppError(`L'élève avec l'identifiant ${strangers[0]} n'est pas dans la classe « ${classroom.name} ».`);
+    const id = newId();
+    const skills = SkillMapper.parseSkillsModel(id, next.model);
+    if (skills.length === 0 && next.model.title === '') throw new AppError('Modèle sans compétences ' + next.model.title);
+    const empty = JSON.stringify(defaultSkillResult());
+    const queries: BatchQuery[] = [
+      ['INSERT INTO classroom VALUES (?1, ?2, ?3, false)', [id, next.name, classroom.startYear + 1]],
+      ...skills.map((row): BatchQuery => [INSERT_CLASSROOM_SKILL, row]),
+    ];
+    for (const pupil of new Set(next.students)) {
+      const moved = newId();
+      // A row written by other means may lack its child: it becomes its own.
+      queries.push(['UPDATE student SET child = id WHERE id = ?1 AND child IS NULL', [pupil]]);
+      queries.push([
+        `INSERT INTO student (id, classroom, name, evaluation, portrait, child)
+          SELECT ?1, ?2, name, '', portrait, child FROM student WHERE id = ?3`,
+        [moved, id, pupil],
+      ]);
+      queries.push([COPY_CLASSROOM_SKILLS_TO_STUDENT, [id, moved, empty]]);
+    }
+    queries.push(['UPDATE classroom SET archived = true WHERE id = ?1', [classroomId]]);
+    await this.connection.batch(queries);
+    return id;
+  }
+
+  /**
+   * The pupil's rows of earlier school years, the oldest first: every other
+   * row of the same child in a classroom that started before his current
+   * one, each with that classroom and his tree of that year.
+   */
+  async getEarlierYears(studentId: string): Promise<EarlierYear[]> {
+    const rows = await this.select<StudentRow & { classroomName: string; startYear: number; archived: number }>(
+      `SELECT earlier.*, classroom.name AS classroomName, classroom.startYear, classroom.archived
+        FROM student AS me
+        JOIN classroom AS mine ON mine.id = me.classroom
+        JOIN student AS earlier ON earlier.child = me.child AND earlier.id <> me.id
+        JOIN classroom ON classroom.id = earlier.classroom
+        WHERE me.id = ?1 AND classroom.startYear < mine.startYear
+        ORDER BY classroom.startYear, earlier.rowid`,
+      [studentId],
+    );
+    if (rows.length === 0) return [];
+    const skills = await this.select<StudentSkillRow>(
+      'SELECT * FROM student_skill WHERE student IN (SELECT value FROM json_each(?1)) ORDER BY position',
+      [JSON.stringify(rows.map((row) => row.id))],
+    );
+    return rows.map(({ classroomName, startYear, archived, ...student }) => ({
+      classroom: { id: student.classroom, name: classroomName, startYear, archived },
+      student,
+      skills: assembleSkillsTree(
+        skills.filter((row) => row.student === student.id),
+        SkillMapper.studentSkillToObject,
+      ),
+    }));
   }
 
   /** Removes the classroom, its tree, its pupils and their trees, one step after the other. */
@@ -647,7 +717,12 @@ export class Database {
   /** A new pupil, by default with a copy of the classroom's tree; completes with its id. */
   async createStudent(classroomId: string, name: string, copySkills = true): Promise<string> {
     const id = newId();
-    await this.execute('INSERT INTO student (id, classroom, name, evaluation) VALUES (?1, ?2, ?3, ?4)', [id, classroomId, name, '']);
+    await this.execute('INSERT INTO student (id, classroom, name, evaluation, child) VALUES (?1, ?2, ?3, ?4, ?1)', [
+      id,
+      classroomId,
+      name,
+      '',
+    ]);
     if (copySkills) await this.copyClassroomSkillToStudent(classroomId, id);
     return id;
   }

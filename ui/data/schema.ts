@@ -44,6 +44,7 @@ export const CREATE_STUDENT_TABLE = `CREATE TABLE IF NOT EXISTS student (
   name VARCHAR(255) NOT NULL,
   evaluation TEXT,
   portrait TEXT,
+  child VARCHAR(36),
   FOREIGN KEY (classroom) REFERENCES classroom (id)
 )`;
 
@@ -55,8 +56,17 @@ export const CREATE_STUDENT_TABLE = `CREATE TABLE IF NOT EXISTS student (
  * CREATE statement has it too, keeps every `SELECT *` the same shape.
  */
 export const SCHEMA_MIGRATIONS: readonly SchemaMigration[] = [
-  // The pupil's portrait, a picture of the data folder (relative path), NULL when none.
-  { version: 2, statements: ['ALTER TABLE student ADD COLUMN portrait TEXT'] },
+  // The pupil's portrait, a picture of the data folder (relative path), NULL
+  // when none; and the child a row is, the same in each classroom he went
+  // through: until now every pupil was a child of his own.
+  {
+    version: 2,
+    statements: [
+      'ALTER TABLE student ADD COLUMN portrait TEXT',
+      'ALTER TABLE student ADD COLUMN child VARCHAR(36)',
+      'UPDATE student SET child = id',
+    ],
+  },
 ];
 
 export interface SchemaMigration {

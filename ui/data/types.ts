@@ -130,6 +130,27 @@ export interface StudentRow {
    * previews), which have none either.
    */
   portrait?: string | null;
+  /**
+   * The child this row is: every row of the same child, one per classroom he
+   * went through, holds the same value. Null only in a file written by other
+   * means than this program; absent as `portrait` is.
+   */
+  child?: string | null;
+}
+
+/** One earlier school year of a pupil: his row of that year, its classroom and his tree with its results. */
+export interface EarlierYear {
+  classroom: ClassroomRow;
+  student: StudentRow;
+  skills: SkillNode[];
+}
+
+/** What the next school year's classroom is made of. */
+export interface NextYear {
+  name: string;
+  model: SkillsModel;
+  /** The pupils of the classroom who move on with it. */
+  students: readonly string[];
 }
 
 export interface StudentSkillRow {

@@ -142,11 +142,12 @@ describe('a version-1 data.sqlite at start-up', () => {
     expect(after).toEqual({
       ...before,
       settings: [{ id: 'version', value: String(schema.SCHEMA_VERSION) }],
-      student: before.student.map((row) => ({ ...row, portrait: null })),
+      // Every pupil so far is a child of his own.
+      student: before.student.map((row) => ({ ...row, portrait: null, child: row.id })),
     });
     // The column comes last, where a new file's CREATE statement has it.
     const columns = await connection.select<{ name: string }>('SELECT name FROM pragma_table_info(?1)', ['student']);
-    expect(columns.map((c) => c.name)).toEqual(['id', 'classroom', 'name', 'evaluation', 'portrait']);
+    expect(columns.map((c) => c.name)).toEqual(['id', 'classroom', 'name', 'evaluation', 'portrait', 'child']);
     // The layer reads and writes the new column on a migrated file.
     if (before.student.length > 0) {
       const database = await first.layer.Database.get();
@@ -215,7 +216,23 @@ describe('a version-1 data.sqlite at start-up', () => {
 
 describe('schemaUpgrade', () => {
   test.each([
-    ['1', { kind: 'older', from: 1, steps: [{ version: 2, statements: ['ALTER TABLE student ADD COLUMN portrait TEXT'] }] }],
+    [
+      '1',
+      {
+        kind: 'older',
+        from: 1,
+        steps: [
+          {
+            version: 2,
+            statements: [
+              'ALTER TABLE student ADD COLUMN portrait TEXT',
+              'ALTER TABLE student ADD COLUMN child VARCHAR(36)',
+              'UPDATE student SET child = id',
+            ],
+          },
+        ],
+      },
+    ],
     ['2', { kind: 'current' }],
     ['3', { kind: 'newer', version: '3' }],
     ['0', { kind: 'unknown', version: '0' }],

@@ -184,6 +184,7 @@ describe('with a new database', () => {
       ['name', 'VARCHAR(255)', 1, 0],
       ['evaluation', 'TEXT', 0, 0],
       ['portrait', 'TEXT', 0, 0],
+      ['child', 'VARCHAR(36)', 0, 0],
     ]);
     // The primary key of a pupil's node is (student, id).
     expect(await columns('student_skill')).toEqual([
