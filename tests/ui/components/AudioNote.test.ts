@@ -7,7 +7,7 @@ import { flushPromises } from '@vue/test-utils';
 import { beforeEach, describe, expect, test, vi } from 'vitest';
 import { defineComponent, h, ref } from 'vue';
 import AudioNote from '@ui/components/AudioNote.vue';
-import { clockText } from '@ui/components/audioClock';
+import { clockText, meterValue } from '@ui/components/audioDisplay';
 import { DataFolder } from '@ui/data/DataFolder';
 import { deferred } from '../support/deferred';
 import { standIn } from '../support/standIn';
@@ -70,6 +70,19 @@ test.each([
   expect(clockText(seconds)).toBe(text);
 });
 
+test.each([
+  { peak: 1, meter: 1 },
+  { peak: 1.7, meter: 1 },
+  { peak: 0.1, meter: 2 / 3 },
+  { peak: 0.01, meter: 1 / 3 },
+  { peak: 0.001, meter: 0 },
+  { peak: 0.00001, meter: 0 },
+  { peak: 0, meter: 0 },
+  { peak: Number.NaN, meter: 0 },
+])('a peak of $peak fills $meter of the meter', ({ peak, meter }) => {
+  expect(meterValue(peak)).toBeCloseTo(meter, 6);
+});
+
 describe('recording', () => {
   test('start, levels and clock, then "Arrêter": the note is the value at once and is loaded for playing', async () => {
     const stopping = deferred<unknown>();
@@ -87,8 +100,9 @@ describe('recording', () => {
     expect(asked('start_audio_recording')).toEqual([{ folder: DataFolder.getDataPath() }]);
     expect(text('.audio-note-clock')).toBe('0:00 / 3:00');
 
-    fx().host.events.send('audio-level', { level: 0.5, seconds: 65.4 });
+    fx().host.events.send('audio-level', { level: 0.1, seconds: 65.4 });
     await until(() => expect(text('.audio-note-clock')).toBe('1:05 / 3:00'));
+    expect(Number(document.querySelector('.audio-note-level')?.getAttribute('aria-valuenow'))).toBeCloseTo(2 / 3, 6);
     // A peak above full scale does not overflow the meter.
     fx().host.events.send('audio-level', { level: 1.7, seconds: 66 });
     await until(() => expect(text('.audio-note-clock')).toBe('1:06 / 3:00'));
