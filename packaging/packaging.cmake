@@ -39,7 +39,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TAMAREL_SITE_URL})
 set(CPACK_STRIP_FILES ON)
 # The shared libraries (GTK, WebKitGTK, SQLite, the codecs, curl, brotli,
 # OpenSSL) are found by dpkg-shlibdeps from the binary; the programs started
-# at run time are declared by hand.
+# at run time are declared by hand, and so are GStreamer's plugins, which
+# are loaded by name: the recording and conversion chain of the sound notes
+# (base, good) and the decoder of the phones' m4a (libav).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "dbus, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "dbus, xdg-utils, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav")
 include(CPack)

@@ -25,6 +25,11 @@ void register_http_commands(Dispatcher& dispatcher);
 void register_process_commands(Dispatcher& dispatcher, const HostHooks& hooks);
 void register_backup_commands(Dispatcher& dispatcher, const HostHooks& hooks);
 void register_upkeep_commands(Dispatcher& dispatcher);
+void register_audio_commands(Dispatcher& dispatcher, const HostHooks& hooks);
+
+// Ends a recording under way and removes its file: once the windows are
+// gone, no level event may reach them.
+void end_audio_recording();
 
 // The host services of the pages: files, paths, HTTP and process.
 void register_service_commands(Dispatcher& dispatcher, const HostHooks& hooks);

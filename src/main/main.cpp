@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
             claim.ok() ? host.answer_later_starts(instance) : Status::failure(claim.error());
         if (!guarded.ok()) log::write(log::warn, "instance", guarded.error());
         started = host.run();
+        end_audio_recording();
     }
     if (!started.ok()) {
         std::fprintf(stderr, "Tamarel could not be run: %s\n", started.error().c_str());
