@@ -12,7 +12,9 @@ namespace tamarel {
 
 namespace {
 
-void respond(WebKitURISchemeRequest* request, const ServedFile& file) {
+// `cross_origin`: the pages' own origin may read the answer with fetch(), as
+// a sound note must be, since <audio> cannot load a custom scheme itself.
+void respond(WebKitURISchemeRequest* request, const ServedFile& file, bool cross_origin = false) {
     g_autoptr(GBytes) bytes = g_bytes_new(file.body.data(), file.body.size());
     g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
     g_autoptr(WebKitURISchemeResponse) response =
@@ -26,6 +28,8 @@ void respond(WebKitURISchemeRequest* request, const ServedFile& file) {
     soup_message_headers_append(headers, "Cache-Control", "no-store");
     // A local file is shown as what its bytes say, never guessed into a page.
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    if (cross_origin)
+        soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOrigin);
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
 }
@@ -48,7 +52,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer table) {
     std::string path = decoded(raw && raw[0] == '/' ? raw + 1 : raw);
     if (path.empty() || path[0] != '/') path.insert(path.begin(), '/');
     // The built-in table stands in for the cover pictures resolved as resources.
-    respond(request, read_local_file(path, static_cast<const EmbeddedTable*>(table)));
+    respond(request, read_local_file(path, static_cast<const EmbeddedTable*>(table)), true);
 }
 
 }  // namespace
