@@ -41,17 +41,16 @@ struct Entry {
     std::string source;
 };
 
-// Every regular file under the pictures folder, by its path inside the
-// folder. Links are left out: a link could lead out of the data folder, and
-// its target is not the teacher's picture to save. The program's own
-// temporaries (a picture import under way) are not pictures yet. A name that
-// is not UTF-8 cannot be written as a zip entry's name (libarchive crashes on
-// it) and the program never makes one: it is left out and logged, so that
-// the rest of the year is still saved.
-Result<std::vector<Entry>> picture_entries(const fs::path& folder) {
+// Every regular file under one of the media folders (pictures, sound
+// notes), by its path inside the data folder. Links are left out: a link could lead out of the data
+// folder, and its target is not the teacher's picture to save. The program's own temporaries (an
+// import or a recording under way) are not files of the teacher's yet. A name that is not UTF-8
+// cannot be written as a zip entry's name (libarchive crashes on it) and the program never makes
+// one: it is left out and logged, so that the rest of the year is still saved.
+Result<std::vector<Entry>> media_entries(const fs::path& folder, const char* media) {
     using Entries = std::vector<Entry>;
     Entries entries;
-    const fs::path pictures = folder / kPictures;
+    const fs::path pictures = folder / media;
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(pictures, ec))) return entries;
     fs::recursive_directory_iterator it(pictures, fs::directory_options::none, ec);
@@ -64,9 +63,9 @@ Result<std::vector<Entry>> picture_entries(const fs::path& folder) {
             write_diagnostic("export_backup: left out " + to_valid_utf8(it->path().string()) +
                              ", whose name is not UTF-8");
         if (skipped || type != fs::file_type::regular) continue;
-        entries.push_back({std::string(kPictures) + "/" +
-                               it->path().lexically_relative(pictures).generic_string(),
-                           it->path().string()});
+        entries.push_back(
+            {std::string(media) + "/" + it->path().lexically_relative(pictures).generic_string(),
+             it->path().string()});
     }
     if (ec) return Result<Entries>::failure(system_error_text(ec.value()));
     std::sort(entries.begin(), entries.end(),
@@ -227,9 +226,11 @@ Outcome export_backup(const ExportBackupArgs& args, const BackupProgress& progre
     std::vector<Entry> files;
     const bool has_settings = ::lstat(settings.c_str(), &info) == 0 && S_ISREG(info.st_mode);
     if (has_settings) files.push_back({kSettings, settings});
-    auto pictures = picture_entries(folder);
-    if (!pictures.ok()) return fail(Fault{pictures.error()});
-    files.insert(files.end(), pictures.value().begin(), pictures.value().end());
+    for (const char* media : kMediaFolders) {
+        auto entries = media_entries(folder, media);
+        if (!entries.ok()) return fail(Fault{entries.error()});
+        files.insert(files.end(), entries.value().begin(), entries.value().end());
+    }
 
     // The marker and the database come first, then the files.
     const std::size_t total = 2 + files.size();

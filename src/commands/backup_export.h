@@ -24,7 +24,8 @@ using BackupProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 // Writes the whole data folder as one zip at `target`: a marker
 // ("tamarel-backup.json"), a consistent copy of "data.sqlite",
-// "settings.json" when there is one, and every regular file under "pictures".
+// "settings.json" when there is one, and every regular file under "pictures"
+// and "sons".
 // Written beside the target under a temporary name and renamed onto it, so
 // that on any failure the target is left as it was. Answers true.
 Outcome export_backup(const ExportBackupArgs& args, const BackupProgress& progress);

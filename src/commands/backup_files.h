@@ -15,6 +15,9 @@ namespace tamarel::backup {
 inline constexpr const char* kDatabase = "data.sqlite";
 inline constexpr const char* kSettings = "settings.json";
 inline constexpr const char* kPictures = "pictures";
+inline constexpr const char* kSounds = "sons";
+// The folders of the teacher's files, saved and restored alike.
+inline constexpr const char* kMediaFolders[] = {kPictures, kSounds};
 inline constexpr const char* kMarker = "tamarel-backup.json";
 // The data folder's folder of automatic backups and kept files.
 inline constexpr const char* kBackups = "backups";

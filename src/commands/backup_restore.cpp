@@ -43,7 +43,8 @@ constexpr std::size_t kChunk = 1 << 16;
 constexpr const char* kTooLarge = "La sauvegarde est trop volumineuse ou endommagée.";
 // The marker and the settings are a few hundred bytes; anything far larger is not ours.
 constexpr std::uint64_t kMaxSmallFile = 1 << 20;
-// A picture is stored as the import shrank it: a few megabytes at most.
+// A picture is stored as the import shrank it, a sound note as Opus: a few
+// megabytes at most.
 constexpr std::uint64_t kMaxPictureBytes = 50ull << 20;
 // Far more than any year of a classroom, pictures included.
 constexpr std::uint64_t kMaxBackupBytes = 20ull << 30;
@@ -75,10 +76,16 @@ Kind kind_of(int fd) {
     return Kind::other;
 }
 
+bool is_media_folder(std::string_view name) {
+    for (const char* media : kMediaFolders)
+        if (name == media) return true;
+    return false;
+}
+
 // The entry's path inside the staging folder, when a backup may hold it: a
 // relative path of plain components, one of the root files, or anything
-// under the pictures folder. Nothing else can be written outside the staging
-// folder or over the data folder's other files.
+// under the pictures or the sound notes folder. Nothing else can be written
+// outside the staging folder or over the data folder's other files.
 std::optional<std::string> allowed_path(std::string_view name, bool directory) {
     if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos)
         return std::nullopt;
@@ -94,8 +101,8 @@ std::optional<std::string> allowed_path(std::string_view name, bool directory) {
     for (std::string_view part : parts)
         if (part.empty() || part == "." || part == "..") return std::nullopt;
     if (parts.size() > 1) {
-        if (parts.front() != kPictures) return std::nullopt;
-    } else if (directory ? name != kPictures
+        if (!is_media_folder(parts.front())) return std::nullopt;
+    } else if (directory ? !is_media_folder(name)
                          : name != kMarker && name != kDatabase && name != kSettings) {
         return std::nullopt;
     }
@@ -181,7 +188,8 @@ ArchivePtr open_zip(int fd) {
 struct EntryHeader {
     std::string path;
     bool directory = false;
-    bool picture = false;
+    // Under a media folder: pictures or sound notes.
+    bool media = false;
     std::uint64_t size = 0;
 };
 
@@ -207,8 +215,7 @@ Result<EntryHeader> read_header(archive_entry* entry) {
     const auto path = allowed_path(name, header.directory);
     if (!path) return Header::failure(forbidden(name));
     header.path = *path;
-    header.picture =
-        header.path == kPictures || header.path.starts_with(std::string(kPictures) + "/");
+    header.media = is_media_folder(header.path.substr(0, header.path.find('/')));
     if (header.directory) return header;
 
     // Every entry's size is in the central directory the seekable reader
@@ -217,9 +224,9 @@ Result<EntryHeader> read_header(archive_entry* entry) {
         return Header::failure(kTooLarge);
     header.size = static_cast<std::uint64_t>(archive_entry_size(entry));
     const bool small = header.path == kMarker || header.path == kSettings;
-    const std::uint64_t bound = small            ? kMaxSmallFile
-                                : header.picture ? kMaxPictureBytes
-                                                 : kMaxBackupBytes;
+    const std::uint64_t bound = small          ? kMaxSmallFile
+                                : header.media ? kMaxPictureBytes
+                                               : kMaxBackupBytes;
     if (header.size > bound) return Header::failure(kTooLarge);
     return header;
 }
@@ -228,7 +235,7 @@ Result<EntryHeader> read_header(archive_entry* entry) {
 // temporaries, which an older export packed, are read (to prove the
 // archive whole) but never restored.
 bool is_written(const EntryHeader& header, Pictures pictures) {
-    if (!header.picture) return true;
+    if (!header.media) return true;
     if (pictures == Pictures::read) return false;
     return !is_temporary_name(fs::path(header.path).filename().string());
 }
@@ -487,8 +494,8 @@ std::string moment_text() {
     return date_text(now) + "-" + time;
 }
 
-// The restored pictures the data folder lacks, by their path inside the pictures folder.
-Result<std::vector<fs::path>> missing_pictures(const fs::path& staged, const fs::path& pictures) {
+// The restored files the data folder lacks, by their path inside their media folder.
+Result<std::vector<fs::path>> missing_files(const fs::path& staged, const fs::path& folder) {
     using Paths = std::vector<fs::path>;
     Paths missing;
     std::error_code ec;
@@ -497,7 +504,7 @@ Result<std::vector<fs::path>> missing_pictures(const fs::path& staged, const fs:
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (it->symlink_status(ec).type() != fs::file_type::regular) continue;
         fs::path relative = it->path().lexically_relative(staged);
-        if (!is_there(pictures / relative)) missing.push_back(std::move(relative));
+        if (!is_there(folder / relative)) missing.push_back(std::move(relative));
     }
     if (ec) return Result<Paths>::failure(system_error_text(ec.value()));
     return missing;
@@ -547,16 +554,19 @@ Failed move_into_place(const fs::path& folder, const fs::path& staging, const St
     // under the same name, so a file of the same path in the data folder is
     // the same picture: it is kept, and nothing in the pictures folder is
     // ever deleted or replaced.
-    const fs::path pictures = folder / kPictures;
-    auto missing = missing_pictures(staging / kPictures, pictures);
-    if (!missing.ok()) return Fault{missing.error()};
-    for (const fs::path& relative : missing.value()) {
-        std::error_code ec;
-        fs::create_directories((pictures / relative).parent_path(), ec);
-        if (ec) return Fault::from_errno(ec.value());
-        if (Failed failed =
-                steps.move(staging / kPictures / relative, pictures / relative, "picture added"))
-            return failed;
+    // Sound notes are named and kept the same way.
+    for (const char* media : kMediaFolders) {
+        const fs::path files = folder / media;
+        auto missing = missing_files(staging / media, files);
+        if (!missing.ok()) return Fault{missing.error()};
+        const char* step = media == kPictures ? "picture added" : "sound added";
+        for (const fs::path& relative : missing.value()) {
+            std::error_code ec;
+            fs::create_directories((files / relative).parent_path(), ec);
+            if (ec) return Fault::from_errno(ec.value());
+            if (Failed failed = steps.move(staging / media / relative, files / relative, step))
+                return failed;
+        }
     }
     return std::nullopt;
 }

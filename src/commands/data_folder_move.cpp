@@ -31,6 +31,7 @@ using backup::kBackups;
 using backup::kDatabase;
 using backup::kPictures;
 using backup::kSettings;
+using backup::kSounds;
 constexpr const char* kConfig = "config.json";
 constexpr const char* kLegacyStore = "data.json";
 constexpr const char* kLogs = "logs";
@@ -106,11 +107,12 @@ std::string first_below(const fs::path& inner, const fs::path& outer) {
 }
 
 bool is_one_of_ours(const std::string& name) {
-    return name == kPictures || name == kBackups || name.starts_with(kOwnTemporary);
+    return name == kPictures || name == kSounds || name == kBackups ||
+           name.starts_with(kOwnTemporary);
 }
 
-// The staging folder is made inside the target, the target's pictures and
-// backups are replaced or merged, and the source's are copied: neither
+// The staging folder is made inside the target, the target's pictures, sound
+// notes and backups are replaced or merged, and the source's are copied: neither
 // folder may lie inside one of those of the other.
 bool nested(const fs::path& src, const fs::path& target) {
     return is_one_of_ours(first_below(target, src)) || is_one_of_ours(first_below(src, target));
@@ -159,9 +161,9 @@ Result<std::vector<Entry>> entries_to_move(const fs::path& src) {
                 system_error_text(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
         entries.push_back({file, false});
     }
-    // A folder chosen before any picture was imported, or before the first
-    // daily copy, has no such folder to move.
-    for (const char* folder : {kPictures, kBackups}) {
+    // A folder chosen before any picture or sound note was imported, or
+    // before the first daily copy, has no such folder to move.
+    for (const char* folder : {kPictures, kSounds, kBackups}) {
         if (kind_of(src / folder) != Kind::folder) continue;
         if (Status s = collect_tree(src, folder, entries); !s.ok())
             return Result<Entries>::failure(s.error());
@@ -342,10 +344,11 @@ Status place(const fs::path& staging, const fs::path& target, Placement& placed)
     if (kind_of(target / kSettings) == Kind::file) {
         if (Status s = placed.rename(target / kSettings, replaced / kSettings); !s.ok()) return s;
     }
-    if (kind_of(target / kPictures) == Kind::folder) {
-        if (Status s = placed.rename(target / kPictures, replaced / kPictures); !s.ok()) return s;
+    for (const char* media : {kPictures, kSounds}) {
+        if (kind_of(target / media) != Kind::folder) continue;
+        if (Status s = placed.rename(target / media, replaced / media); !s.ok()) return s;
     }
-    for (const char* entry : {kSettings, kDatabase, kPictures}) {
+    for (const char* entry : {kSettings, kDatabase, kPictures, kSounds}) {
         if (kind_of(staging / entry) == Kind::none) continue;
         if (Status s = placed.rename(staging / entry, target / entry); !s.ok()) return s;
     }
@@ -477,7 +480,7 @@ Result<FolderKind> inspect_folder(const std::string& folder) {
     const fs::path root(folder);
     auto names = names_in(root);
     if (!names.ok()) return Result<FolderKind>::failure(names.error());
-    // Pictures and backups are ours only beside our database: a pictures
+    // Pictures, sound notes and backups are ours only beside our database: a pictures
     // folder alone may well be the teacher's own photographs.
     const bool has_database = kind_of(root / kDatabase) == Kind::file;
     // The configuration folder, which is also the first data folder, holds
@@ -496,7 +499,8 @@ Result<FolderKind> inspect_folder(const std::string& folder) {
             }
             if (name == kJournal && has_database) continue;
         }
-        if (kind == Kind::folder && has_database && (name == kPictures || name == kBackups))
+        if (kind == Kind::folder && has_database &&
+            (name == kPictures || name == kSounds || name == kBackups))
             continue;
         if (kind == Kind::folder && has_config && name == kLogs) continue;
         write_diagnostic("move_data: " + (root / name).string() + " is not ours");

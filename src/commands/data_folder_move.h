@@ -55,7 +55,7 @@ struct MoveSeam {
     std::function<Status(MoveStep step, const std::string& staging)> after_step;
 };
 
-// Moves "settings.json", "data.sqlite", "pictures" and "backups" from the
+// Moves "settings.json", "data.sqlite", "pictures", "sons" and "backups" from the
 // data folder into the chosen folder, all or nothing: each is linked (same
 // disk) or copied into a hidden staging folder in the target and verified
 // there, the staged entries are put in place (a replaced database is kept in

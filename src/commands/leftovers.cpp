@@ -90,13 +90,14 @@ bool is_own_system_temporary(const std::string& name) {
 TidyReport tidy_folders(const TidyArgs& args, const timespec& before) {
     TidyReport report;
     const fs::path data(args.data_folder);
-    for (const fs::path& folder : {data, data / "pictures", data / "backups"})
+    // A recording or a conversion cut short leaves its temporary in "sons".
+    for (const fs::path& folder : {data, data / "pictures", data / "sons", data / "backups"})
         sweep(folder, is_own_temporary, false, before, report);
     if (args.config_folder) sweep(*args.config_folder, is_own_temporary, false, before, report);
     sweep(system_temporary_folder(), is_own_system_temporary, true, before, report);
 
     for (const char* file : {"data.sqlite", "settings.json"}) make_private(data / file, 0600);
-    for (const char* folder : {"pictures", "backups"}) make_private(data / folder, 0700);
+    for (const char* folder : {"pictures", "sons", "backups"}) make_private(data / folder, 0700);
     if (args.config_folder) {
         make_private(fs::path(*args.config_folder) / "config.json", 0600);
         make_private(*args.config_folder, 0700);

@@ -37,7 +37,7 @@ struct TidyReport {
 };
 
 // Removes the program's own temporaries older than `before` from the data
-// folder, its pictures/ and backups/, the configuration folder and the
+// folder, its pictures/, sons/ and backups/, the configuration folder and the
 // system's temporary folder (these only when they belong to this user), and
 // makes the program's files private to the user (0600 files, 0700 folders).
 // Failures are skipped: tidying never stops a start.

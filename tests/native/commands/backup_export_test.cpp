@@ -184,6 +184,45 @@ TEST(ExportBackup, LeavesOutNamesThatAreNotUtf8AndTheProgramsTemporaries) {
     EXPECT_TRUE(check_backup({zip}).ok());
 }
 
+// Sound notes live beside the pictures and travel the same way: saved but
+// for a recording under way, restored when missing, never replaced.
+TEST(ExportBackup, SoundNotesAreSavedAndRestoredLikePictures) {
+    TempDir work;
+    const fs::path folder = work.path() / "donnees";
+    make_data_folder(folder);
+    const fs::path sons = folder / "sons";
+    fs::create_directories(sons);
+    write_text(sons / "0b7c8d2e-note.ogg", "OggS a child's words");
+    write_text(sons / "1f2e3d4c-note.ogg", "OggS a rhyme");
+    write_text(sons / ".tamarel-rec-9a8b7c6d.ogg", "a recording under way");
+
+    Table table;
+    const std::string zip = work / "sauvegarde.zip";
+    ASSERT_TRUE(
+        table.call("export_backup", {{"dataFolder", folder.string()}, {"target", zip}}).ok());
+    EXPECT_EQ(names_in(read_zip(zip)),
+              (std::vector<std::string>{"tamarel-backup.json", "data.sqlite", "settings.json",
+                                        "pictures/4c1d0b9e-photo.jpg", "pictures/anciennes/été.png",
+                                        "sons/0b7c8d2e-note.ogg", "sons/1f2e3d4c-note.ogg"}));
+    Outcome checked = table.call("check_backup", {{"path", zip}});
+    ASSERT_TRUE(checked.ok()) << checked.error();
+
+    fs::remove(sons / "0b7c8d2e-note.ogg");
+    write_text(sons / "1f2e3d4c-note.ogg", "OggS recorded again since");
+    Outcome restored =
+        table.call("restore_backup", {{"path", zip}, {"dataFolder", folder.string()}});
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    EXPECT_EQ(text_of(sons / "0b7c8d2e-note.ogg"), "OggS a child's words");
+    EXPECT_EQ(text_of(sons / "1f2e3d4c-note.ogg"), "OggS recorded again since");
+
+    // Into a data folder that never had a note, the folder comes with them.
+    fs::remove_all(sons);
+    restored = table.call("restore_backup", {{"path", zip}, {"dataFolder", folder.string()}});
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    EXPECT_EQ(folder_entries(sons),
+              (std::vector<std::string>{"0b7c8d2e-note.ogg", "1f2e3d4c-note.ogg"}));
+}
+
 TEST(ExportBackup, TheBackupCommandsCheckTheirArgumentsFirst) {
     Table table;
     struct Case {

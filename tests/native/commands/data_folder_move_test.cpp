@@ -25,12 +25,13 @@ std::string content(const fs::path& file) {
 }
 
 // A data folder of the program: its database and settings, a picture in a
-// sub-folder, and a daily copy in backups/.
+// sub-folder, a sound note, and a daily copy in backups/.
 void fill_data_folder(const fs::path& folder, const std::string& tag) {
     write_text(folder / "settings.json", "settings " + tag);
     write_text(folder / "data.sqlite", "database " + tag);
     write_text(folder / "pictures" / (tag + ".jpg"), "picture " + tag);
     write_text(folder / "pictures" / "school" / "logo.png", "logo " + tag);
+    write_text(folder / "sons" / (tag + ".ogg"), "note " + tag);
     write_text(folder / "backups" / "data-2026-12-15.sqlite", "daily " + tag);
 }
 
@@ -117,7 +118,9 @@ TEST(MoveData, TakesEverythingAlongSwitchesTheConfigurationAndThenEmptiesTheSour
         EXPECT_EQ(content(target / "pictures" / "new.jpg"), "picture new");
         EXPECT_EQ(content(target / "pictures" / "school" / "logo.png"), "logo new");
         EXPECT_EQ(content(target / "backups" / "data-2026-12-15.sqlite"), "daily new");
+        EXPECT_EQ(content(target / "sons" / "new.ogg"), "note new");
         EXPECT_FALSE(fs::exists(target / "pictures" / "old.jpg"));
+        EXPECT_FALSE(fs::exists(target / "sons" / "old.ogg"));
         EXPECT_FALSE(fs::exists(target / "data.sqlite-journal"));
         EXPECT_FALSE(has_staging(target));
         EXPECT_EQ(content(home.config), R"({"dataPath":")" + target.string() + R"(","kept":1})");
@@ -138,9 +141,9 @@ TEST(MoveData, TakesEverythingAlongSwitchesTheConfigurationAndThenEmptiesTheSour
                                 {"data-avant-deplacement-….sqlite-journal", "journal old"},
                             }));
         } else {
-            EXPECT_EQ(
-                folder_entries(target),
-                (std::vector<std::string>{"backups", "data.sqlite", "pictures", "settings.json"}));
+            EXPECT_EQ(folder_entries(target),
+                      (std::vector<std::string>{"backups", "data.sqlite", "pictures",
+                                                "settings.json", "sons"}));
         }
     }
 }
@@ -148,6 +151,7 @@ TEST(MoveData, TakesEverythingAlongSwitchesTheConfigurationAndThenEmptiesTheSour
 TEST(MoveData, AFolderWithoutPicturesOrBackupsMovesItsFilesAlone) {
     Home home;
     fs::remove_all(home.src / "pictures");
+    fs::remove_all(home.src / "sons");
     fs::remove_all(home.src / "backups");
     const fs::path target = home.root.path() / "chosen";
     fs::create_directories(target);
@@ -280,7 +284,7 @@ TEST(MoveData, OurOwnFilesAloneMakeAnEmptyFolderOrADataFolder) {
          {"config.json", "config.json.endommagé-2026-12-15", "logs/Tamarel.log"},
          FolderKind::empty},
         {"a data folder",
-         {"data.sqlite", "data.sqlite-journal", "settings.json", "pictures/a.jpg",
+         {"data.sqlite", "data.sqlite-journal", "settings.json", "pictures/a.jpg", "sons/a.ogg",
           "backups/data-2026-12-15.sqlite", "settings.json.endommagé-2026-12-15"},
          FolderKind::data},
         {"the store of older versions", {"data.json", "settings.json"}, FolderKind::data},

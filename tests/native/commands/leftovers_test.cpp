@@ -47,6 +47,9 @@ TEST(Leftovers, RemovesOnlyTheProgramsOwnTemporariesOlderThanTheStart) {
         {data.path() / ".tamarel-move-abc123" / "data.sqlite", earlier, true},
         {data.path() / ".restauration-1700000000" / "data.sqlite", earlier, true},
         {data.path() / "pictures" / ".tamarel-fedcba9876543210.part", earlier, true},
+        {data.path() / "sons" / ".tamarel-rec-5f0c1b8e-0000-4000-8000-000000000000.ogg", earlier,
+         true},
+        {data.path() / "sons" / ".tamarel-0123456789abcdef.part", earlier, true},
         {data.path() / "backups" / "data-2026-12-01.sqlite.tmp-Ab12Cd", earlier, true},
         {data.path() / "backups" / ".tamarel-daily.part", earlier, true},
         {config.path() / ".config.json.tmp-abcdefghij", earlier, true},
@@ -62,6 +65,7 @@ TEST(Leftovers, RemovesOnlyTheProgramsOwnTemporariesOlderThanTheStart) {
         {data.path() / "compte-rendu.tmp-final.odt", earlier, false},
         {data.path() / "backups" / "photos.sqlite.tmp-1", earlier, false},
         {data.path() / "pictures" / "5f0c1b8e-0000-4000-8000-000000000000.jpg", earlier, false},
+        {data.path() / "sons" / "5f0c1b8e-0000-4000-8000-000000000000.ogg", earlier, false},
         {data.path() / "backups" / "data-2026-12-01.sqlite", earlier, false},
         {system_tmp.path() / "other-program.tmp-1", earlier, false},
         {system_tmp.path() / "tamarel-test-AbC123", earlier, false},
@@ -89,7 +93,7 @@ TEST(Leftovers, RemovesOnlyTheProgramsOwnTemporariesOlderThanTheStart) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(data.path() / ".tamarel-link")));
     EXPECT_TRUE(fs::exists(elsewhere / "precious.jpg"));
     EXPECT_FALSE(fs::exists(data.path() / ".tamarel-move-abc123"));
-    EXPECT_EQ(report.removed.size(), 11u);
+    EXPECT_EQ(report.removed.size(), 13u);
 }
 
 TEST(Leftovers, MakesTheProgramsFilesPrivateToTheUser) {
@@ -100,6 +104,7 @@ TEST(Leftovers, MakesTheProgramsFilesPrivateToTheUser) {
         write_bytes(data / file, {});
     write_bytes(config / "config.json", {});
     fs::create_directory(data.path() / "pictures");
+    fs::create_directory(data.path() / "sons");
     fs::create_directory(data.path() / "backups");
     for (const auto& entry : fs::directory_iterator(data.path()))
         ::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
@@ -110,6 +115,7 @@ TEST(Leftovers, MakesTheProgramsFilesPrivateToTheUser) {
     EXPECT_EQ(mode_of(data.path() / "data.sqlite"), 0600u);
     EXPECT_EQ(mode_of(data.path() / "settings.json"), 0600u);
     EXPECT_EQ(mode_of(data.path() / "pictures"), 0700u);
+    EXPECT_EQ(mode_of(data.path() / "sons"), 0700u);
     EXPECT_EQ(mode_of(data.path() / "backups"), 0700u);
     EXPECT_EQ(mode_of(config.path() / "config.json"), 0600u);
     EXPECT_EQ(mode_of(config.path()), 0700u);
