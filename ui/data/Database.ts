@@ -33,6 +33,7 @@ import {
   schemaUpgrade,
   type SchemaObjectRow,
 } from './schema';
+import { schoolYearText } from './schoolYear';
 import { SkillMapper, assembleSkillsTree } from './SkillMapper';
 import {
   isRecorded,
@@ -378,7 +379,15 @@ export class Database {
       queries.push([COPY_CLASSROOM_SKILLS_TO_STUDENT, [id, moved, empty]]);
     }
     queries.push(['UPDATE classroom SET archived = true WHERE id = ?1', [classroomId]]);
-    await this.connection.batch(queries);
+    try {
+      await this.connection.batch(queries);
+    } catch (e) {
+      logFailure(`moving classroom ${classroomId} to the next school year`, e);
+      throw new AppError(
+        `La classe de l'année ${schoolYearText(classroom.startYear + 1)} n'a pas pu être créée : la classe « ${classroom.name} » est restée telle quelle.`,
+        { cause: e },
+      );
+    }
     return id;
   }
 

@@ -3,7 +3,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, test } from 'vitest';
 import type { SkillNode, SkillResult } from '@ui/data/types';
 import { type DatabaseFixture, openDatabaseFixture, refuse } from './databaseFixture';
-import { gridModel } from './support';
+import { expectShown, gridModel } from './support';
 
 const EMPTY_RESULT = { comment: '', obtainingMonth: '', valid: false, picture: '' };
 
@@ -85,7 +85,11 @@ describe('moving a class to the next school year', () => {
     await refuse(fx, 'INSERT', 'student_skill');
     await expect(
       fx.database.moveToNextYear(year.classroom, { name: 'MS', model: gridModel(1, 1, 1), students: [year.lea, year.hugo, year.ines] }),
-    ).rejects.toBe('refusé');
+    ).rejects.toThrow("La classe de l'année 2026-2027 n'a pas pu être créée : la classe « PS – Les Loups » est restée telle quelle.");
+    await expectShown(
+      fx.cmd,
+      "La classe de l'année 2026-2027 n'a pas pu être créée : la classe « PS – Les Loups » est restée telle quelle.",
+    );
     expect(await tables()).toEqual(before);
   });
 

@@ -35,3 +35,33 @@ export function preselectedModel(classroomName: string, modelNames: readonly str
   const match = level === null ? undefined : modelNames.find((model) => statedLevel(model) === level);
   return match ?? modelNames[0] ?? '';
 }
+
+const NEXT_LEVEL: Record<Level, Level | null> = { petite: 'moyenne', moyenne: 'grande', grande: null };
+
+const LEVEL_ABBREVIATIONS: Record<Level, string> = { petite: 'ps', moyenne: 'ms', grande: 'gs' };
+
+// The same words as LEVEL_WORDS, found in the name as typed: accents and
+// case are kept around the level, which alone changes.
+const TYPED_LEVEL_WORDS =
+  /(?<!\p{L})(?:([PMG]S)(?!\p{L})|(p[ée]tite|moyenne|grande)(?=s?[\s-]+s[ée]ctions?(?!\p{L})))/iu;
+
+/** `word` written in the case of `typed`: all capitals, a capital first, or small letters. */
+function inCaseOf(typed: string, word: string): string {
+  if (typed === typed.toUpperCase()) return word.toUpperCase();
+  if (typed[0] === typed[0].toUpperCase()) return word[0].toUpperCase() + word.slice(1);
+  return word;
+}
+
+/**
+ * The name offered for next year's class: the level the name states
+ * replaced by the next one ("PS – Les Loups" gives "MS – Les Loups"), the
+ * name as it is when it states none or the last one.
+ */
+export function nextYearName(name: string): string {
+  const level = statedLevel(name);
+  const next = level === null ? null : NEXT_LEVEL[level];
+  if (next === null) return name;
+  return name.replace(TYPED_LEVEL_WORDS, (typed: string, abbreviation?: string) =>
+    inCaseOf(typed, abbreviation !== undefined ? LEVEL_ABBREVIATIONS[next] : next),
+  );
+}

@@ -53,7 +53,7 @@ describe('the page', () => {
     const before = buttons();
     expect(document.querySelector('.class-grid')).toBeNull();
     const waiting = ['Ajouter une compétence rapide', 'Valider une compétence de groupe', 'Importer des photos', 'Carnets de la classe'];
-    expect(before.filter((b) => b.disabled).map((b) => b.label)).toEqual(waiting);
+    expect(before.filter((b) => b.disabled).map((b) => b.label)).toEqual([...waiting, "Passer à l'année suivante"]);
     expect(before.map((b) => b.label).slice(0, 7)).toEqual([
       'Renommer la classe',
       ...waiting,
@@ -92,7 +92,7 @@ describe('the page', () => {
     await openPage(id);
     await until(() => expect(document.querySelector('.delete-classroom')).not.toBeNull());
     const labels = buttons().map((b) => b.label);
-    expect(labels.slice(-2)).toEqual(['Archiver la classe', 'Supprimer la classe']);
+    expect(labels.slice(-3)).toEqual(["Passer à l'année suivante", 'Archiver la classe', 'Supprimer la classe']);
     const zone = document.querySelector('.danger-zone')!;
     expect([...zone.querySelectorAll('.q-btn')].map((b) => b.textContent?.trim())).toEqual(['deleteSupprimer la classe']);
     expect(document.querySelector('.archive-classroom')!.closest('.danger-zone')).toBeNull();

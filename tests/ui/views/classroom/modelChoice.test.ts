@@ -2,7 +2,7 @@
 // case and accents, else the first model.
 import { describe, expect, test } from 'vitest';
 import { models } from '@ui/data/models';
-import { preselectedModel, statedLevel } from '@ui/views/classroom/modelChoice';
+import { nextYearName, preselectedModel, statedLevel } from '@ui/views/classroom/modelChoice';
 
 const BUILT_IN = Object.keys(models);
 
@@ -45,5 +45,26 @@ describe('preselectedModel', () => {
     { name: 'GS', models: [], expected: '' },
   ])('"$name" among $models → "$expected"', ({ name, models: names, expected }) => {
     expect(preselectedModel(name, names)).toBe(expected);
+  });
+});
+
+describe('nextYearName', () => {
+  test.each([
+    { name: 'PS – Les Loups', expected: 'MS – Les Loups' },
+    { name: 'ms-Les Renards', expected: 'gs-Les Renards' },
+    { name: 'Les Hérissons (Ms)', expected: 'Les Hérissons (Gs)' },
+    { name: 'PS2', expected: 'MS2' },
+    { name: 'Petite section', expected: 'Moyenne section' },
+    { name: 'MOYENNE SECTION B', expected: 'GRANDE SECTION B' },
+    { name: 'Pétite Séction', expected: 'Moyenne Séction' },
+    { name: 'Classe des petites-sections', expected: 'Classe des moyennes-sections' },
+    // Only the level changes, the first one named in a mixed class.
+    { name: 'PS/MS', expected: 'MS/MS' },
+    // The last level, or none stated: the name as it is.
+    { name: 'GS – Les Hérissons', expected: 'GS – Les Hérissons' },
+    { name: 'Les Loups', expected: 'Les Loups' },
+    { name: 'Classe de Mme Sims', expected: 'Classe de Mme Sims' },
+  ])('"$name" → "$expected"', ({ name, expected }) => {
+    expect(nextYearName(name)).toBe(expected);
   });
 });
