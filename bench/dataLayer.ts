@@ -10,7 +10,7 @@ import { defaultSettings } from '../ui/data/constants';
 import { Database } from '../ui/data/Database';
 import { models } from '../ui/data/models';
 import * as statistics from '../ui/data/statistics';
-import type { SkillNode, SkillResult } from '../ui/data/types';
+import type { SkillNode, SkillResult, SkillsModel } from '../ui/data/types';
 import { setTransport, type Transport } from '../ui/host/transport';
 import { columnCount, domainColumns, frenchOrder, rowCount } from '../ui/views/classroom/gridRules';
 import { createStudents, splitStudentNames } from '../ui/views/classroom/studentList';
@@ -90,6 +90,48 @@ export function makeFolder(home: string, year: number, tenYears: boolean): Promi
 export function makePrintFolder(home: string, pictures: number): Promise<void> {
   return within(home, async ({ database, dataPath }) => {
     await createPrintBooklet(database, dataPath, { pictures });
+  });
+}
+
+/** The pupils of the class booklets' figure, in the order of the class list. */
+export const classPupilName = (rank: number) => `Élève ${String(rank + 1).padStart(2, '0')}`;
+
+/**
+ * Makes `home` hold one classroom of `pupils` pupils, each with a full
+ * booklet (every skill validated) and `pictures` photos of their own.
+ */
+export function makeClassPrintFolder(home: string, pupils: number, pictures: number): Promise<void> {
+  return within(home, async ({ database, dataPath }) => {
+    let classroomId: string | undefined;
+    for (let rank = 0; rank < pupils; rank++) {
+      const made = await createPrintBooklet(database, dataPath, { pictures, studentName: classPupilName(rank), classroomId, pictureStem: `pupil${rank}` });
+      classroomId = made.classroomId;
+    }
+  });
+}
+
+/**
+ * The largest booklet a teacher may print: a model of `skills` skills (the
+ * "Grande section" tree repeated, its copies told apart by their titles),
+ * every one validated, `pictures` of them with a photo.
+ */
+export function makeBigPrintFolder(home: string, skills: number, pictures: number): Promise<void> {
+  const base = models[MODEL];
+  const domains: SkillsModel['skills'] = [];
+  let left = skills;
+  for (let copy = 1; left > 0; copy++) {
+    for (const domain of base.skills) {
+      const mains = [];
+      for (const main of domain.skills ?? []) {
+        const taken = (main.skills ?? []).slice(0, left);
+        left -= taken.length;
+        if (taken.length > 0) mains.push({ title: `${main.title} (${copy})`, skills: taken.map((s) => ({ title: `${s.title} (${copy})` })) });
+      }
+      if (mains.length > 0) domains.push({ ...domain, title: `${domain.title} (${copy})`, skills: mains });
+    }
+  }
+  return within(home, async ({ database, dataPath }) => {
+    await createPrintBooklet(database, dataPath, { pictures, model: { title: `${skills} compétences`, skills: domains } });
   });
 }
 

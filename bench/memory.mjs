@@ -6,11 +6,11 @@
 import { spawn } from 'node:child_process';
 import { join } from 'node:path';
 import { runnerImport } from 'vite';
-import { copyHome, figure, homeEnv, makeHome, median, root, scratchFolder, removeFolder } from './folders.mjs';
+import { copyHome, dataLayer, figure, homeEnv, makeHome, median, root, scratchFolder, removeFolder } from './folders.mjs';
 
 const runs = Number(process.env.BENCH_RUNS ?? 3);
 const settleMs = 2000;
-const { programWithPupilPage, treeResidentKb } = (await runnerImport(join(root, 'bench/memory.ts'))).module;
+const { bigBookletMemory, programWithPupilPage, treeResidentKb } = (await runnerImport(join(root, 'bench/memory.ts'))).module;
 
 /** The reference window's processes, measured `settleMs` after its first frame. */
 function referenceKb(home) {
@@ -42,6 +42,22 @@ try {
     ours.push(await programWithPupilPage(home, 'Adam 01', settleMs));
   }
   figure('memory (pupil page open, all processes)', median(ours) / 1024, median(reference) / 1024, 'MB', 0);
+
+  // The largest booklet: 400 skills, 200 pictures, laid out and printed.
+  const big = join(scratch, 'big');
+  await (await dataLayer()).makeBigPrintFolder(big, 400, 200);
+  const printed = [];
+  for (let i = 0; i < runs; i++) printed.push(await bigBookletMemory(big, 'Léa Martin', join(scratch, 'big.pdf')));
+  const at = (key) => median(printed.map((p) => p[key]));
+  console.log(
+    `big booklet (400 skills, 200 pictures, ${printed[0].pages} pages): peak ${(at('peakKb') / 1024).toFixed(0)} MB (all processes; ` +
+      `${(at('laidOutPeakKb') / 1024).toFixed(0)} MB before printing), ` +
+      `longest pause of the print window ${at('longestPauseMs').toFixed(0)} ms, laid out in ${at('layoutMs').toFixed(0)} ms, printed in ${at('printMs').toFixed(0)} ms`,
+  );
+  if (process.env.BENCH_DETAIL) {
+    const peaks = Object.entries(printed.at(-1).peakByProcessKb).map(([name, kb]) => `${name} ${(kb / 1024).toFixed(0)} MB`);
+    console.log(`  peak of each process: ${peaks.join(', ')}`);
+  }
 } finally {
   removeFolder(scratch);
 }

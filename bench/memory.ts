@@ -23,7 +23,7 @@ function children(): Map<number, number[]> {
 }
 
 /** `pid` and its descendants. */
-function tree(pid: number): number[] {
+export function tree(pid: number): number[] {
   const below = children();
   const all: number[] = [];
   const walk = (p: number) => {
@@ -49,7 +49,7 @@ export function treeResidentKb(pid: number): number {
 }
 
 /** Waits until none of `pids` runs any more, so that their files can be removed. */
-async function gone(pids: number[]): Promise<void> {
+export async function gone(pids: number[]): Promise<void> {
   for (let i = 0; i < 100 && pids.some((p) => existsSync(`/proc/${p}/stat`) && !readFileSync(`/proc/${p}/stat`, 'utf8').includes(') Z')); i++) {
     await new Promise((r) => setTimeout(r, 100));
   }
@@ -70,6 +70,110 @@ export async function programWithPupilPage(home: string, pupil: string, settleMs
     pids = tree(pid);
     return treeResidentKb(pid);
   } finally {
+    await app.stop();
+    await gone(pids);
+  }
+}
+
+export interface BigBooklet {
+  /** The highest resident memory of the program's processes, sampled every 100 ms, in kilobytes. */
+  peakKb: number;
+  /** The same once the pages were laid out, before the print: what the preview alone costs. */
+  laidOutPeakKb: number;
+  /** The highest resident memory of each process, in kilobytes, by its name and number. */
+  peakByProcessKb: Record<string, number>;
+  /** The longest a call into the print window waited for its page, in milliseconds. */
+  longestPauseMs: number;
+  /** From the pupil page's "Imprimer" until the pages were laid out with every picture. */
+  layoutMs: number;
+  /** From the print window's "Imprimer" until its print ended. */
+  printMs: number;
+  pages: number;
+}
+
+/**
+ * The booklet of `pupil` opened in the print window and printed to `pdf`
+ * (the print seam), while the resident memory of every process of the
+ * program is sampled and the print window is asked, again and again, to run
+ * a trivial script: the longest wait for an answer is how long its page was
+ * frozen.
+ */
+export async function bigBookletMemory(home: string, pupil: string, pdf: string): Promise<BigBooklet> {
+  const app = await startApp({ TAMAREL_PRINT_TO: pdf }, home);
+  let pids: number[] = [];
+  let sampling: ReturnType<typeof setInterval> | undefined;
+  try {
+    await app.browser.setWindowSize(1280, 800);
+    await app.browser.setTimeout({ script: 1800000 });
+    await openPupil(app, pupil);
+    const pid = app.pid();
+    if (!pid) throw new Error('the program is not running');
+    let peakKb = treeResidentKb(pid);
+    const peakByProcessKb: Record<string, number> = {};
+    sampling = setInterval(() => {
+      let total = 0;
+      for (const p of tree(pid)) {
+        try {
+          const status = readFileSync(`/proc/${p}/status`, 'utf8');
+          const kb = Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
+          const name = `${/Name:\s+(\S+)/.exec(status)?.[1] ?? '?'} ${p}`;
+          peakByProcessKb[name] = Math.max(peakByProcessKb[name] ?? 0, kb);
+          total += kb;
+        } catch {
+          /* ended */
+        }
+      }
+      peakKb = Math.max(peakKb, total);
+    }, 100);
+
+    const main = await app.browser.getWindowHandle();
+    const start = Date.now();
+    await app.browser.execute(() => document.querySelector<HTMLButtonElement>('.print-notebook')!.click());
+    let print = '';
+    while (!print) {
+      print = (await app.browser.getWindowHandles()).find((h) => h !== main) ?? '';
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    await app.browser.switchToWindow(print);
+    let longestPauseMs = 0;
+    // A page frozen for longer than the driver's time-out leaves the call unanswered: asked again, the pause goes on counting.
+    let askedSince: number | null = null;
+    const probe = async <T>(script: () => T): Promise<T> => {
+      const since = (askedSince ??= Date.now());
+      for (;;) {
+        try {
+          const answer = await app.browser.execute(script);
+          longestPauseMs = Math.max(longestPauseMs, Date.now() - since);
+          askedSince = null;
+          return answer as T;
+        } catch (e) {
+          if (!/timed out|timeout/i.test(String(e))) throw e;
+        }
+      }
+    };
+    const laidOut = () => {
+      const content = document.querySelector('#content');
+      return (
+        content?.getAttribute('data-pages') != null &&
+        [...content.querySelectorAll('img')].every((i) => (i as HTMLImageElement).complete && (i as HTMLImageElement).naturalWidth > 0)
+      );
+    };
+    while (!(await probe(laidOut))) await new Promise((r) => setTimeout(r, 50));
+    const layoutMs = Date.now() - start;
+    const pages = Number(await probe(() => document.querySelector('#content')?.getAttribute('data-pages')));
+
+    const laidOutPeakKb = peakKb;
+    const printStart = Date.now();
+    await probe(() => document.querySelector<HTMLButtonElement>('#print-controls .print')!.click());
+    const spinning = () => document.querySelector('#print-controls .print .q-spinner') !== null;
+    // The spinner shows within a frame of the press; the print has ended once it goes.
+    while (!(await probe(spinning)) && Date.now() - printStart < 2000) await new Promise((r) => setTimeout(r, 20));
+    while (await probe(spinning)) await new Promise((r) => setTimeout(r, 50));
+    const printMs = Date.now() - printStart;
+    pids = tree(pid);
+    return { peakKb, laidOutPeakKb, peakByProcessKb, longestPauseMs, layoutMs, printMs, pages };
+  } finally {
+    clearInterval(sampling);
     await app.stop();
     await gone(pids);
   }
