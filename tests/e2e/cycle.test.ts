@@ -3,7 +3,6 @@
 // its 2026-2027 class, and each pupil's page there shows his 2025-2026
 // results under "Années précédentes".
 import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
 import { afterEach, expect, it } from 'vitest';
 import { writeJpeg } from '../fixtures/pictures';
 import { SMALL_MODEL } from '../fixtures/smallModel';
