@@ -61,9 +61,18 @@ it('writes one PDF per pupil into the chosen folder, asks before replacing, and 
   await clickUntil(a, '.class-booklets', dialogShown, 'the dialog again');
   await clickUntil(a, '.choose-folder', async () => (await a.browser.$('.booklets-folder input').getValue()) === folder, 'the folder chosen again');
   await clickUntil(a, '.create-booklets', async () => a.browser.$('.booklets-progress').isExisting(), 'the run started');
-  await waitFor(async () => (await texts(a, '.booklets-count')).join() === '2 / 5', 'the second booklet under way');
+  // Pressed from the page as soon as the second booklet starts: a booklet takes seconds, the driver's
+  // own round trips on a loaded machine could let the third one start first.
+  await a.browser.executeAsync((done: () => void) => {
+    const tick = () => {
+      if (document.querySelector('.booklets-count')?.textContent !== '2 / 5') return setTimeout(tick, 5);
+      document.querySelector<HTMLButtonElement>('.stop-booklets')!.click();
+      done();
+    };
+    tick();
+  });
+  await waitFor(async () => (await a.browser.$('.stop-booklets .q-spinner').isExisting()) || (await endShown()), 'the stop asked');
   await shot(a, 'class-booklets-progress.png');
-  await clickUntil(a, '.stop-booklets', async () => (await a.browser.$('.stop-booklets .q-spinner').isExisting()) || (await endShown()), 'the stop asked');
   await waitFor(endShown, 'the end of the stopped run', 600);
   const left = readdirSync(folder).sort();
   expect(left).toEqual([file('Hugo- Petit'), file('Léa Martin'), 'notes.txt'].sort());
