@@ -9,10 +9,12 @@ namespace tamarel {
 
 // The policy every built-in page runs under; it replaces the placeholder
 // "__TAMAREL_CSP__" of each HTML page. Images may also come from local files
-// through the `asset` scheme (both of its URL forms).
+// through the `asset` scheme (both of its URL forms). A sound note is read
+// with fetch() through `asset` and played from an object URL, since <audio>
+// cannot load a custom scheme itself.
 inline constexpr std::string_view kContentSecurityPolicy =
     "default-src 'self'; img-src 'self' asset: https://asset.localhost; "
-    "style-src 'self' 'unsafe-inline'";
+    "style-src 'self' 'unsafe-inline'; connect-src 'self' asset:; media-src 'self' blob:";
 
 inline constexpr std::string_view kCspPlaceholder = "__TAMAREL_CSP__";
 

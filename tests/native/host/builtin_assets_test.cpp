@@ -101,7 +101,8 @@ TEST(BuiltinAssets, PolicyReplacesThePlaceholderOfHtmlPagesOnly) {
     std::string page = serve_builtin(files.table(), "/index.html").body;
     EXPECT_EQ(page.find("__TAMAREL_CSP__"), std::string::npos);
     EXPECT_NE(page.find("content=\"default-src 'self'; img-src 'self' asset: "
-                        "https://asset.localhost; style-src 'self' 'unsafe-inline'\""),
+                        "https://asset.localhost; style-src 'self' 'unsafe-inline'; "
+                        "connect-src 'self' asset:; media-src 'self' blob:\""),
               std::string::npos)
         << page;
     EXPECT_EQ(serve_builtin(files.table(), "/assets/main-fQtcaKm4.js").body,
