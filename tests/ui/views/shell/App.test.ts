@@ -489,11 +489,13 @@ describe('services for the print window', () => {
     const app = await start(host);
     await until(() => expect(app.store.currentClassroom).toBe(fixture.classrooms.a));
 
-    // No pupil opened yet: the Database's message, and no answer.
+    // No pupil opened yet, as when the class's booklets open the print
+    // window: no answer, and nothing to tell the teacher.
     host.events.send('get-print-data');
-    await until(() => expect(app.notifications().map((n) => n.message)).toContain("L'élève avec l'identifiant  n'existe pas."));
     await flushPromises();
+    await new Promise((resolve) => setTimeout(resolve, 50));
     expect(host.events.emitted.filter((e) => e.event === 'print-data')).toEqual([]);
+    expect(app.notifications()).toEqual([]);
 
     await app.router.push(`/${fixture.classrooms.a}/${fixture.pupils.lea}`);
     await until(() => expect(app.store.currentStudent).toBe(fixture.pupils.lea));
