@@ -71,7 +71,7 @@ it('writes one PDF per pupil into the chosen folder, asks before replacing, and 
     };
     tick();
   });
-  await waitFor(async () => (await a.browser.$('.stop-booklets .q-spinner').isExisting()) || (await endShown()), 'the stop asked');
+  await waitFor(async () => ((await a.browser.$('.stop-booklets').getProperty('textContent')) as string).includes('Arrêt après ce carnet') || (await endShown()), 'the stop asked');
   await shot(a, 'class-booklets-progress.png');
   await waitFor(endShown, 'the end of the stopped run', 600);
   const left = readdirSync(folder).sort();
