@@ -46,11 +46,15 @@ const today = () => dayOf(new Date());
 // Dialogs and notifications slide in: a photograph waits for them to stand still.
 const settle = () => new Promise((r) => setTimeout(r, 800));
 
-/** Every picture file of the folder with its digest. */
-function pictures(folder: string): Record<string, string> {
-  const dir = join(folder, 'pictures');
+/** Every file of the folder's pictures (or sound notes) with its digest. */
+function pictures(folder: string, media = 'pictures'): Record<string, string> {
+  const dir = join(folder, media);
   return Object.fromEntries(readdirSync(dir).sort().map((name) => [name, sha(join(dir, name))]));
 }
+
+// The bytes of a sound note: the backup carries them whole and never reads them as sound.
+const NOTE = Buffer.concat([Buffer.from('OggS'), Buffer.alloc(40_000, 7)]);
+const NOTE_NAME = '0b6f4a52-1c1e-4d7e-9d5a-2f0c6b1e9a11.ogg';
 
 /** Everything the teacher recorded, read from the database as rows. */
 async function recorded(db: ProgramDatabase) {
@@ -62,7 +66,7 @@ async function recorded(db: ProgramDatabase) {
   };
 }
 
-/** Two classrooms of one pupil each, a validated result with its picture in each, many more pictures, a school name. */
+/** Two classrooms of one pupil each, a validated result with its picture in each (Zoé's with a sound note), many more pictures, a school name. */
 async function filledHome(): Promise<string> {
   return preparedHome(async ({ Database, DataFolder, defaultSettings }) => {
     const db = await Database.get();
@@ -71,6 +75,8 @@ async function filledHome(): Promise<string> {
       ['Les Lilas', 'Zoé', 'dessin-zoe.jpg'],
       ['Les Tulipes', 'Léa', 'dessin-lea.jpg'],
     ];
+    mkdirSync(join(folder, 'sons'), { recursive: true });
+    writeFileSync(join(folder, 'sons', NOTE_NAME), NOTE);
     for (const [classroomName, pupilName, picture] of pupils) {
       const classroom = await db.createClassroom(classroomName, 2026, SMALL_MODEL);
       const pupil = await db.createStudent(classroom, pupilName);
@@ -81,6 +87,7 @@ async function filledHome(): Promise<string> {
         obtainingMonth: 'Mars',
         valid: true,
         picture: `pictures/${picture}`,
+        ...(pupilName === 'Zoé' ? { audio: `sons/${NOTE_NAME}` } : {}),
       });
     }
     for (let i = 0; i < PICTURES; i++) writeFileSync(join(folder, 'pictures', `photo-${String(i).padStart(3, '0')}.jpg`), PICTURE);
@@ -109,7 +116,7 @@ async function startDrivenAgain(before: RunningApp, home: string, env: Record<st
 }
 
 describe('backups', () => {
-  it('a start copies the database; export, a classroom deleted, a picture lost, the settings changed: the restore brings all back', async () => {
+  it('a start copies the database; export, a classroom deleted, a picture and a sound note lost, the settings changed: the restore brings all back', async () => {
     const home = await filledHome();
     const out = mkdtempSync(join(tmpdir(), 'tamarel-export-'));
     removeAfter.push(out, home);
@@ -137,6 +144,8 @@ describe('backups', () => {
     expect(before.classrooms).toHaveLength(2);
     const picturesBefore = pictures(folder);
     expect(Object.keys(picturesBefore)).toHaveLength(PICTURES + 2);
+    const notesBefore = pictures(folder, 'sons');
+    expect(Object.keys(notesBefore)).toEqual([NOTE_NAME]);
     const settingsBefore = readFileSync(join(folder, 'settings.json'), 'utf8');
 
     await openAdvanced(a);
@@ -171,12 +180,13 @@ describe('backups', () => {
     expect(readdirSync(out)).toEqual([`Tamarel-sauvegarde-${today()}.zip`]);
     await waitFor(async () => !(await exists(a, '.backup-progress')), 'the progress gone');
 
-    // A change of the settings, a lost picture, a deleted classroom.
+    // A change of the settings, a lost picture and sound note, a deleted classroom.
     await showTab(a, 'École', '.settings-school');
     await fill(a, "Nom de l'école", 'École du Parc');
     await clickUntil(a, '.settings-save', async () => !(await exists(a, '.settings-dialog')), 'the dialog saved');
     await waitFor(() => JSON.parse(readFileSync(join(folder, 'settings.json'), 'utf8')).schoolName === 'École du Parc', 'the settings saved');
     unlinkSync(join(folder, 'pictures', 'dessin-lea.jpg'));
+    unlinkSync(join(folder, 'sons', NOTE_NAME));
     await waitFor(async () => (await texts(a, '.classroom-name')).length === 1, 'a classroom page');
     const deleted = (await texts(a, '.classroom-name'))[0];
     await pressUntil(a, 'Supprimer la classe', () => exists(a, '.confirm-dialog'), 'the question');
@@ -200,10 +210,11 @@ describe('backups', () => {
     await answerConfirmation(a, 'Restaurer');
     await relaunchedOn(a, pid, folder);
 
-    // In the files: the recorded data, the lost picture, the settings of the day of the export.
+    // In the files: the recorded data, the lost picture and note, the settings of the day of the export.
     reader = await openProgramDatabase(a);
     expect(await recorded(reader)).toEqual(before);
     expect(pictures(folder)).toEqual(picturesBefore);
+    expect(pictures(folder, 'sons')).toEqual(notesBefore);
     expect(readFileSync(join(folder, 'settings.json'), 'utf8')).toBe(settingsBefore);
     // What was there before the restore is kept in "backups".
     const kept = readdirSync(join(folder, 'backups'));
