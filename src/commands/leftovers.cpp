@@ -84,7 +84,7 @@ bool is_own_system_temporary(const std::string& name) {
     // Only the names the program itself makes there: other tools of the
     // same user (test runners among them) may use the prefix too.
     return starts_with(name, "tamarel-verification-") || starts_with(name, "tamarel-thumbs-") ||
-           starts_with(name, "tamarel_tmp.");
+           starts_with(name, "tamarel-print-") || starts_with(name, "tamarel_tmp.");
 }
 
 TidyReport tidy_folders(const TidyArgs& args, const timespec& before) {

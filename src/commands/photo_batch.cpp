@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +22,7 @@
 
 #include "exif_orientation.h"
 #include "file_io.h"
+#include "own_temporary_folder.h"
 #include "picture.h"
 #include "picture_codec.h"
 #include "picture_import.h"
@@ -207,44 +207,10 @@ Result<std::string> encode_to_memory(PictureFormat format, const Picture& pictur
     return bytes;
 }
 
-// This process's thumbnails, in a folder of its own in the system's
-// temporary folder, named by the photo's hash so that a photo seen twice
-// is made once. Made when first needed, made again if someone removed it
-// (or the temporary folder changed), and removed when the program ends.
-class ThumbnailFolder {
-  public:
-    ~ThumbnailFolder() { remove(); }
-
-    Result<std::string> path() {
-        std::lock_guard lock(mutex_);
-        const char* tmpdir = std::getenv("TMPDIR");
-        const std::string parent = tmpdir && *tmpdir ? tmpdir : "/tmp";
-        struct stat st;
-        if (!folder_.empty() && parent == parent_ && ::stat(folder_.c_str(), &st) == 0)
-            return folder_;
-        remove();
-        std::string name = parent + "/tamarel-thumbs-XXXXXX";
-        if (!::mkdtemp(name.data())) return Result<std::string>::failure(system_error_text(errno));
-        folder_ = name;
-        parent_ = parent;
-        return folder_;
-    }
-
-  private:
-    void remove() {
-        if (folder_.empty()) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-        folder_.clear();
-    }
-
-    std::mutex mutex_;
-    std::string folder_;
-    std::string parent_;
-};
-
-ThumbnailFolder& thumbnail_folder() {
-    static ThumbnailFolder folder;
+// This process's thumbnails, named by the photo's hash so that a photo seen
+// twice is made once.
+OwnTemporaryFolder& thumbnail_folder() {
+    static OwnTemporaryFolder folder("tamarel-thumbs-");
     return folder;
 }
 

@@ -4,6 +4,7 @@
 #include "photo_batch.h"
 #include "picture_import.h"
 #include "pictures_list.h"
+#include "print_pictures.h"
 #include "reveal.h"
 #include "sha256_hash.h"
 
@@ -16,6 +17,8 @@ void register_native_commands(Dispatcher& d) {
     // A batch of photos sorted at once: the same import, two at a time.
     d.add("import_photo", RunMode::photos, copy_picture);
     d.add("photo_thumbnail", RunMode::photos, photo_thumbnail);
+    // A booklet's pictures reduced to their printed size, two at a time.
+    d.add("print_picture", RunMode::photos, print_picture);
     // Walking a folder tree and hashing the data folder's pictures read the
     // disk: off the window's thread, ahead of any thumbnail.
     d.add("list_photos", RunMode::task, list_photos);

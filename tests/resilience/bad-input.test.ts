@@ -221,6 +221,15 @@ const COMMANDS: CommandSpec[] = [
     ],
   },
   {
+    cmd: 'print_picture',
+    valid: () => ({ path: join(DATA, 'pictures', 'kept.png'), width: 372, height: 532 }),
+    args: [
+      { name: 'path', kind: 'path', required: true },
+      { name: 'width', kind: 'int', required: true },
+      { name: 'height', kind: 'int', required: true },
+    ],
+  },
+  {
     cmd: 'move_data',
     valid: () => ({ srcFolder: DATA, targetFolder: S('moved'), configFile: join(DATA, 'config.json') }),
     args: [

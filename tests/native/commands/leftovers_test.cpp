@@ -56,6 +56,7 @@ TEST(Leftovers, RemovesOnlyTheProgramsOwnTemporariesOlderThanTheStart) {
         {system_tmp.path() / "tamarel-verification-XyZ123" / "data.sqlite", earlier, true},
         {system_tmp.path() / "tamarel_tmp.JPG", earlier, true},
         {system_tmp.path() / "tamarel-thumbs-Q1w2E3" / "ABCDEF.jpg", earlier, true},
+        {system_tmp.path() / "tamarel-print-Z9y8X7" / "1.jpg", earlier, true},
         // What this start is writing right now stays.
         {data.path() / ".tamarel-1111111111111111.part", later, false},
         {system_tmp.path() / "tamarel-picture-new", later, false},
@@ -76,7 +77,7 @@ TEST(Leftovers, RemovesOnlyTheProgramsOwnTemporariesOlderThanTheStart) {
     for (const fs::path& folder :
          {data.path() / ".tamarel-move-abc123", data.path() / ".restauration-1700000000",
           system_tmp.path() / "tamarel-verification-XyZ123",
-          system_tmp.path() / "tamarel-thumbs-Q1w2E3"})
+          system_tmp.path() / "tamarel-thumbs-Q1w2E3", system_tmp.path() / "tamarel-print-Z9y8X7"})
         touch(folder, earlier);
     // A link named like a temporary goes, what it points at stays.
     write_bytes(elsewhere / "precious.jpg", {9});
@@ -93,7 +94,7 @@ TEST(Leftovers, RemovesOnlyTheProgramsOwnTemporariesOlderThanTheStart) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(data.path() / ".tamarel-link")));
     EXPECT_TRUE(fs::exists(elsewhere / "precious.jpg"));
     EXPECT_FALSE(fs::exists(data.path() / ".tamarel-move-abc123"));
-    EXPECT_EQ(report.removed.size(), 13u);
+    EXPECT_EQ(report.removed.size(), 14u);
 }
 
 TEST(Leftovers, MakesTheProgramsFilesPrivateToTheUser) {
