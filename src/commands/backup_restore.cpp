@@ -559,7 +559,7 @@ Failed move_into_place(const fs::path& folder, const fs::path& staging, const St
         const fs::path files = folder / media;
         auto missing = missing_files(staging / media, files);
         if (!missing.ok()) return Fault{missing.error()};
-        const char* step = media == kPictures ? "picture added" : "sound added";
+        const char* step = std::string_view(media) == kPictures ? "picture added" : "sound added";
         for (const fs::path& relative : missing.value()) {
             std::error_code ec;
             fs::create_directories((files / relative).parent_path(), ec);
