@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tamarel::testing;
 
-// The largest box a picture takes in the booklet, at 150 dpi.
+// A box as the print window asks for.
 constexpr int kBoxWidth = 372;
 constexpr int kBoxHeight = 532;
 

@@ -2,10 +2,13 @@
 // The four models as drawn: which elements an empty comment leaves, the
 // icon set, the colour band of a card without a picture, and pictures through
 // the local-file URL.
+import { basename } from 'node:path';
 import { mount } from '@vue/test-utils';
 import { describe, expect, test } from 'vitest';
 import type { Component } from 'vue';
 import type { SkillNode } from '@ui/data/printContract';
+import { setTransport } from '@ui/host/transport';
+import { preparePrintedPictures } from '@print/pictureSrc';
 import ArrayByDate from '@print/models/ArrayByDate.vue';
 import ArrayByDomain from '@print/models/ArrayByDomain.vue';
 import ListByDomain from '@print/models/ListByDomain.vue';
@@ -77,10 +80,13 @@ describe.each([
     expect(marks(withEmpty)).toEqual([]);
   });
 
-  test('the picture comes through the local-file URL of the data folder', () => {
-    expect(draw(model).findAll('img').map((i) => i.attributes('src'))).toEqual([
-      'asset://localhost/' + encodeURIComponent('/home/prof/Tamarel/pictures/a b.jpg'),
-    ]);
+  test('the picture comes through the local-file URL of its printed copy, and shows nothing before the copy is answered', async () => {
+    setTransport({ invoke: () => Promise.reject(new Error('not yet')) });
+    await preparePrintedPictures([]);
+    expect(draw(model).findAll('img').map((i) => i.attributes('src') ?? '')).toEqual(['']);
+    setTransport({ invoke: async (_cmd, argsJson) => `/tmp/tamarel-print-1/${basename(JSON.parse(argsJson).path as string)}` });
+    await preparePrintedPictures(['/home/prof/Tamarel/pictures/a b.jpg']);
+    expect(draw(model).findAll('img').map((i) => i.attributes('src'))).toEqual(['asset://localhost/' + encodeURIComponent('/tmp/tamarel-print-1/a b.jpg')]);
   });
 });
 
