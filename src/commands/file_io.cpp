@@ -13,6 +13,14 @@ FileStream::~FileStream() {
     if (stream_) std::fclose(stream_);
 }
 
+Result<FileStream> stream_of(FileHandle file) {
+    std::FILE* stream = ::fdopen(file.get(), "rb");
+    if (!stream) return Result<FileStream>::failure(system_error_text(errno));
+    file.release();
+    std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
+    return FileStream(stream);
+}
+
 Status copy_contents(int from, int to) {
     bool in_kernel = true;
     for (;;) {

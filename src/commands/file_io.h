@@ -25,6 +25,9 @@ class FileStream {
     std::FILE* stream_ = nullptr;
 };
 
+// A buffered stream taking over an opened file's descriptor.
+Result<FileStream> stream_of(FileHandle file);
+
 // Copies everything from the current position of `from` to `to`, in the kernel when it can.
 Status copy_contents(int from, int to);
 

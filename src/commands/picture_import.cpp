@@ -57,14 +57,6 @@ Status copy_keeping_permissions(const std::string& src, const std::string& dest)
     return staged.value().commit();
 }
 
-Result<FileStream> stream_of(FileHandle file) {
-    std::FILE* stream = ::fdopen(file.get(), "rb");
-    if (!stream) return Result<FileStream>::failure(system_error_text(errno));
-    file.release();
-    std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
-    return FileStream(stream);
-}
-
 // Everything is read from the one descriptor opened at the start, never again
 // by name: the survey, the orientation and the decoding see the same file
 // even if the name is replaced meanwhile, and no copy of it is made.

@@ -94,14 +94,6 @@ Size fitted_size(Size picture, Size box) {
     return Size{side(picture.width), side(picture.height)};
 }
 
-Result<FileStream> stream_of(FileHandle file) {
-    std::FILE* stream = ::fdopen(file.get(), "rb");
-    if (!stream) return Result<FileStream>::failure(system_error_text(errno));
-    file.release();
-    std::setvbuf(stream, nullptr, _IOFBF, 1 << 16);
-    return FileStream(stream);
-}
-
 Result<std::string> write_reduced(PictureFormat format, const Picture& picture) {
     auto folder = print_folder().path();
     if (!folder.ok()) return folder;
