@@ -30,17 +30,26 @@ namespace tamarel {
 namespace fs = std::filesystem;
 using namespace backup;
 
+const ArchiveLayout backup::kBackupLayout{
+    kMarker,
+    kArchiveFormat,
+    true,
+    "Ce fichier n'est pas une sauvegarde de Tamarel.",
+    "La sauvegarde ne peut pas être lue : ",
+    "La sauvegarde est incomplète ou endommagée.",
+    "La sauvegarde est trop volumineuse ou endommagée.",
+    "La sauvegarde contient un chemin interdit : ",
+    "La sauvegarde contient un nom de fichier illisible : ",
+};
+
 namespace {
 
-constexpr const char* kNotOurs = "Ce fichier n'est pas une sauvegarde de Tamarel.";
-constexpr const char* kDamagedArchive = "La sauvegarde est incomplète ou endommagée.";
 constexpr const char* kDamagedSettings = "Les réglages de la sauvegarde sont endommagés.";
 constexpr const char* kCheckFailed = "La vérification de la sauvegarde a échoué : ";
 constexpr const char* kRestoreFailed = "La restauration de la sauvegarde a échoué : ";
 const std::string kUpgradeCopyFailed =
     "La copie de la base de données avant sa mise à jour a échoué : ";
 constexpr std::size_t kChunk = 1 << 16;
-constexpr const char* kTooLarge = "La sauvegarde est trop volumineuse ou endommagée.";
 // The marker and the settings are a few hundred bytes; anything far larger is not ours.
 constexpr std::uint64_t kMaxSmallFile = 1 << 20;
 // A picture is stored as the import shrank it, a sound note as Opus: a few
@@ -54,8 +63,8 @@ constexpr std::uint64_t kMaxBackupBytes = 20ull << 30;
 constexpr std::uint64_t kMaxInflation = 20;
 constexpr std::uint64_t kInflationAllowance = 1ull << 30;
 
-std::string forbidden(const std::string& name) {
-    return "La sauvegarde contient un chemin interdit : " + to_valid_utf8(name) + ".";
+std::string forbidden(const ArchiveLayout& layout, const std::string& name) {
+    return layout.forbidden_path + to_valid_utf8(name) + ".";
 }
 
 // What a checked backup left in its staging folder.
@@ -86,7 +95,8 @@ bool is_media_folder(std::string_view name) {
 // relative path of plain components, one of the root files, or anything
 // under the pictures or the sound notes folder. Nothing else can be written
 // outside the staging folder or over the data folder's other files.
-std::optional<std::string> allowed_path(std::string_view name, bool directory) {
+std::optional<std::string> allowed_path(const ArchiveLayout& layout, std::string_view name,
+                                        bool directory) {
     if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos)
         return std::nullopt;
     if (directory && name.back() == '/') name.remove_suffix(1);
@@ -103,7 +113,8 @@ std::optional<std::string> allowed_path(std::string_view name, bool directory) {
     if (parts.size() > 1) {
         if (!is_media_folder(parts.front())) return std::nullopt;
     } else if (directory ? !is_media_folder(name)
-                         : name != kMarker && name != kDatabase && name != kSettings) {
+                         : name != layout.marker && name != kDatabase &&
+                               !(layout.settings && name == kSettings)) {
         return std::nullopt;
     }
     return std::string(name);
@@ -195,25 +206,24 @@ struct EntryHeader {
 
 // Reads and checks the header of the current entry: a name a backup may
 // hold, a type, and a declared size within the bound of its kind.
-Result<EntryHeader> read_header(archive_entry* entry) {
+Result<EntryHeader> read_header(const ArchiveLayout& layout, archive_entry* entry) {
     using Header = Result<EntryHeader>;
     const char* utf8 = archive_entry_pathname_utf8(entry);
     const char* raw = utf8 ? utf8 : archive_entry_pathname(entry);
-    if (!raw) return Header::failure(kDamagedArchive);
+    if (!raw) return Header::failure(layout.damaged);
     // A name not flagged UTF-8 by a zip tool of another system: its bytes
     // would become a file name that no export can write back.
     if (!utf8 || !is_valid_utf8(raw))
-        return Header::failure(
-            "La sauvegarde contient un nom de fichier illisible : " + to_valid_utf8(raw) + ".");
+        return Header::failure(layout.unreadable_name + to_valid_utf8(raw) + ".");
     const std::string name(raw);
     const auto type = archive_entry_filetype(entry);
     EntryHeader header;
     header.directory = type == AE_IFDIR;
     if ((type != AE_IFREG && !header.directory) || archive_entry_hardlink(entry) ||
         archive_entry_symlink(entry))
-        return Header::failure(forbidden(name));
-    const auto path = allowed_path(name, header.directory);
-    if (!path) return Header::failure(forbidden(name));
+        return Header::failure(forbidden(layout, name));
+    const auto path = allowed_path(layout, name, header.directory);
+    if (!path) return Header::failure(forbidden(layout, name));
     header.path = *path;
     header.media = is_media_folder(header.path.substr(0, header.path.find('/')));
     if (header.directory) return header;
@@ -221,13 +231,13 @@ Result<EntryHeader> read_header(archive_entry* entry) {
     // Every entry's size is in the central directory the seekable reader
     // starts from; an entry without one was not written by the export.
     if (!archive_entry_size_is_set(entry) || archive_entry_size(entry) < 0)
-        return Header::failure(kTooLarge);
+        return Header::failure(layout.too_large);
     header.size = static_cast<std::uint64_t>(archive_entry_size(entry));
-    const bool small = header.path == kMarker || header.path == kSettings;
+    const bool small = header.path == layout.marker || header.path == kSettings;
     const std::uint64_t bound = small          ? kMaxSmallFile
                                 : header.media ? kMaxPictureBytes
                                                : kMaxBackupBytes;
-    if (header.size > bound) return Header::failure(kTooLarge);
+    if (header.size > bound) return Header::failure(layout.too_large);
     return header;
 }
 
@@ -243,9 +253,10 @@ bool is_written(const EntryHeader& header, Pictures pictures) {
 // The first pass, over the central directory alone: every name and every
 // declared size is checked before a single byte is inflated, so that a
 // small archive claiming gigabytes is refused at once.
-Status check_headers(int fd, const fs::path& staging, const char* failed, Pictures pictures) {
+Status check_headers(const ArchiveLayout& layout, int fd, const fs::path& staging,
+                     const char* failed, Pictures pictures) {
     ArchivePtr reader = open_zip(fd);
-    if (!reader) return Status::failure(kDamagedArchive);
+    if (!reader) return Status::failure(layout.damaged);
     struct stat info;
     if (::fstat(fd, &info) != 0) return Status::failure(failed + system_error_text(errno));
     std::uint64_t total = 0;
@@ -254,23 +265,23 @@ Status check_headers(int fd, const fs::path& staging, const char* failed, Pictur
         archive_entry* entry = nullptr;
         int rc = archive_read_next_header(reader.get(), &entry);
         if (rc == ARCHIVE_EOF) break;
-        if (rc < ARCHIVE_WARN) return Status::failure(kDamagedArchive);
+        if (rc < ARCHIVE_WARN) return Status::failure(layout.damaged);
         // A name the locale cannot show warns: read_header says so in words.
-        auto header = read_header(entry);
+        auto header = read_header(layout, entry);
         if (!header.ok()) return Status::failure(header.error());
         // Any other warning is about headers that disagree, whose sizes
         // say nothing trustworthy.
-        if (rc == ARCHIVE_WARN) return Status::failure(kTooLarge);
+        if (rc == ARCHIVE_WARN) return Status::failure(layout.too_large);
         total += header.value().size;
         if (is_written(header.value(), pictures)) written += header.value().size;
         // Each entry is at most kMaxBackupBytes: the sums cannot wrap.
-        if (total > kMaxBackupBytes) return Status::failure(kTooLarge);
+        if (total > kMaxBackupBytes) return Status::failure(layout.too_large);
     }
     // Photos and pictures do not deflate, and a year's database a few times
     // at most: an archive that claims far more than it could hold is a bomb.
     const auto archive_bytes = static_cast<std::uint64_t>(info.st_size);
     if (total > kInflationAllowance + archive_bytes * kMaxInflation)
-        return Status::failure(kTooLarge);
+        return Status::failure(layout.too_large);
     auto room = free_space(staging.string());
     if (!room.ok()) return Status::failure(failed + room.error());
     if (written > room.value()) return Status::failure(failed + french_system_error(ENOSPC));
@@ -280,13 +291,13 @@ Status check_headers(int fd, const fs::path& staging, const char* failed, Pictur
 // Extracts a zip into `staging`, refusing any entry a backup cannot hold and
 // any archive that does not read to its end. `failed` words the failures
 // of this machine (a full disk) rather than of the backup.
-StageResult extract_archive(int fd, const fs::path& staging, const char* failed,
-                            Pictures pictures) {
+StageResult extract_archive(const ArchiveLayout& layout, int fd, const fs::path& staging,
+                            const char* failed, Pictures pictures) {
     ScopedUtf8Locale utf8;
-    if (Status headers = check_headers(fd, staging, failed, pictures); !headers.ok())
+    if (Status headers = check_headers(layout, fd, staging, failed, pictures); !headers.ok())
         return StageResult::failure(headers.error());
     ArchivePtr reader = open_zip(fd);
-    if (!reader) return StageResult::failure(kDamagedArchive);
+    if (!reader) return StageResult::failure(layout.damaged);
     archive* a = reader.get();
 
     Staged staged;
@@ -299,19 +310,19 @@ StageResult extract_archive(int fd, const fs::path& staging, const char* failed,
         int rc = archive_read_next_header(a, &entry);
         if (rc == ARCHIVE_EOF) break;
         // The first pass refused every warning; the archive changed since.
-        if (rc != ARCHIVE_OK) return StageResult::failure(kDamagedArchive);
-        auto read = read_header(entry);
+        if (rc != ARCHIVE_OK) return StageResult::failure(layout.damaged);
+        auto read = read_header(layout, entry);
         if (!read.ok()) return StageResult::failure(read.error());
         const EntryHeader& header = read.value();
         const bool write = is_written(header, pictures);
         // The same name twice: the archive was not written by the export.
-        if (!names.add(header.path, header.directory)) return StageResult::failure(kDamagedArchive);
+        if (!names.add(header.path, header.directory)) return StageResult::failure(layout.damaged);
         const fs::path target = staging / header.path;
         std::error_code ec;
         if (write) fs::create_directories(header.directory ? target : target.parent_path(), ec);
-        if (ec) return StageResult::failure(kDamagedArchive);
+        if (ec) return StageResult::failure(layout.damaged);
         if (header.directory) continue;
-        has_marker |= header.path == kMarker;
+        has_marker |= header.path == layout.marker;
         has_database |= header.path == kDatabase;
         staged.has_settings |= header.path == kSettings;
 
@@ -326,21 +337,21 @@ StageResult extract_archive(int fd, const fs::path& staging, const char* failed,
         std::uint64_t left = header.size;
         for (;;) {
             la_ssize_t n = archive_read_data(a, buffer.data(), buffer.size());
-            if (n < 0) return StageResult::failure(kDamagedArchive);
+            if (n < 0) return StageResult::failure(layout.damaged);
             if (n == 0) break;
-            if (static_cast<std::uint64_t>(n) > left) return StageResult::failure(kTooLarge);
+            if (static_cast<std::uint64_t>(n) > left) return StageResult::failure(layout.too_large);
             left -= static_cast<std::uint64_t>(n);
             if (!write) continue;
             Status written = write_all(out.get(), buffer.data(), static_cast<std::size_t>(n));
             if (!written.ok()) return StageResult::failure(failed + written.error());
         }
     }
-    if (!has_marker || !has_database) return StageResult::failure(kNotOurs);
+    if (!has_marker || !has_database) return StageResult::failure(layout.not_ours);
 
-    const auto marker = read_json((staging / kMarker).string());
+    const auto marker = read_json((staging / layout.marker).string());
     if (!marker || !marker->is_object() || !marker->contains("format") ||
-        !(*marker)["format"].is_number_integer() || (*marker)["format"] != kArchiveFormat)
-        return StageResult::failure(kNotOurs);
+        !(*marker)["format"].is_number_integer() || (*marker)["format"] != layout.format)
+        return StageResult::failure(layout.not_ours);
     if (staged.has_settings) {
         const auto settings = read_json((staging / kSettings).string());
         if (!settings || !settings->is_object()) return StageResult::failure(kDamagedSettings);
@@ -355,13 +366,14 @@ StageResult stage_backup(const std::string& path, const fs::path& staging, const
                          Pictures pictures) {
     auto source = open_regular_file(path, UINT64_MAX);
     if (!source.ok())
-        return StageResult::failure("La sauvegarde ne peut pas être lue : " + source.error() + ".");
+        return StageResult::failure(kBackupLayout.unreadable_file + source.error() + ".");
     Staged staged;
     switch (kind_of(source.value().get())) {
         case Kind::other:
-            return StageResult::failure(kNotOurs);
+            return StageResult::failure(kBackupLayout.not_ours);
         case Kind::archive: {
-            auto extracted = extract_archive(source.value().get(), staging, failed, pictures);
+            auto extracted =
+                extract_archive(kBackupLayout, source.value().get(), staging, failed, pictures);
             if (!extracted.ok()) return extracted;
             staged = extracted.value();
             break;
@@ -371,7 +383,7 @@ StageResult stage_backup(const std::string& path, const fs::path& staging, const
             if (::fstat(source.value().get(), &info) != 0)
                 return StageResult::failure(failed + system_error_text(errno));
             const auto size = static_cast<std::uint64_t>(info.st_size);
-            if (size > kMaxBackupBytes) return StageResult::failure(kTooLarge);
+            if (size > kMaxBackupBytes) return StageResult::failure(kBackupLayout.too_large);
             auto room = free_space(staging.string());
             if (!room.ok()) return StageResult::failure(failed + room.error());
             if (size > room.value())
@@ -572,6 +584,17 @@ Failed move_into_place(const fs::path& folder, const fs::path& staging, const St
 }
 
 }  // namespace
+
+Status backup::stage_archive(const ArchiveLayout& layout, const std::string& path,
+                             const std::string& staging, const char* failed, bool keep_media) {
+    auto source = open_regular_file(path, UINT64_MAX);
+    if (!source.ok()) return Status::failure(layout.unreadable_file + source.error() + ".");
+    if (kind_of(source.value().get()) != Kind::archive) return Status::failure(layout.not_ours);
+    auto extracted = extract_archive(layout, source.value().get(), staging, failed,
+                                     keep_media ? Pictures::kept : Pictures::read);
+    if (!extracted.ok()) return Status::failure(extracted.error());
+    return Status::success();
+}
 
 Outcome check_backup(const CheckBackupArgs& args) {
     auto staging = WorkFolder::create(temporary_folder() + "/tamarel-verification-");

@@ -5,8 +5,42 @@
 
 #include "arg_reader.h"
 #include "outcome.h"
+#include "result.h"
 
 namespace tamarel {
+
+namespace backup {
+
+// What a zip of this program may hold besides the database and the media
+// folders, and how the teacher is told of its faults: a backup and a pupil's
+// file go through the same checks, each in its own words.
+struct ArchiveLayout {
+    // The root entry that says the zip is ours: a JSON object whose "format" is `format`.
+    const char* marker;
+    int format;
+    // Whether a "settings.json" may be at the root.
+    bool settings;
+    const char* not_ours;
+    // Each followed by the cause, or the entry's name, and a final point.
+    const char* unreadable_file;
+    const char* damaged;
+    const char* too_large;
+    const char* forbidden_path;
+    const char* unreadable_name;
+};
+
+extern const ArchiveLayout kBackupLayout;
+
+// Extracts the zip at `path` into the folder `staging` after checking every
+// entry's name, type and size (declared and inflated) against the layout and
+// the free space, the whole archive readable, and the marker. The media
+// files are written out only with `keep_media`, else read to their end.
+// The database it holds is left for the caller to check. `failed` words the
+// failures of this machine (a full disk) rather than of the file.
+Status stage_archive(const ArchiveLayout& layout, const std::string& path,
+                     const std::string& staging, const char* failed, bool keep_media);
+
+}  // namespace backup
 
 struct CheckBackupArgs {
     std::string path;

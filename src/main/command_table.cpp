@@ -15,6 +15,7 @@ void register_command_table(Dispatcher& dispatcher, const HostHooks& hooks) {
     register_store_commands(dispatcher);
     register_native_commands(dispatcher);
     register_backup_commands(dispatcher, hooks);
+    register_pupil_file_commands(dispatcher);
     register_upkeep_commands(dispatcher);
     register_audio_commands(dispatcher, hooks);
     register_service_commands(dispatcher, hooks);

@@ -26,6 +26,7 @@ void register_process_commands(Dispatcher& dispatcher, const HostHooks& hooks);
 void register_backup_commands(Dispatcher& dispatcher, const HostHooks& hooks);
 void register_upkeep_commands(Dispatcher& dispatcher);
 void register_audio_commands(Dispatcher& dispatcher, const HostHooks& hooks);
+void register_pupil_file_commands(Dispatcher& dispatcher);
 
 // Ends a recording under way and removes its file: once the windows are
 // gone, no level event may reach them.
