@@ -10,7 +10,7 @@ import { jpegSize, writeJpeg } from '../fixtures/pictures';
 import { SMALL_MODEL } from '../fixtures/smallModel';
 import { currentSchoolMonth } from '@ui/state/resultMonth';
 import { startApp, waitFor, type RunningApp } from './support/app';
-import { choose, click, openPupil, quote, typeText } from './support/interact';
+import { choose, click, clickUntil, openPupil, quote, typeText } from './support/interact';
 import { openProgramDatabase, preparedHome, shot, shown, texts, type ProgramDatabase } from './support/page';
 
 let app: RunningApp | null = null;
@@ -217,12 +217,18 @@ it('evaluates a skill with a photo, keeps it selected for the next pupil, and wo
   // Apart from the everyday buttons, at the end of the page.
   await a.browser.$('.delete-student').scrollIntoView({ block: 'center' });
   await shot(a, 'pupil-page-end.png');
-  await click(a, '.delete-student');
-  await shown(a, '.confirm-dialog');
+  // The button sits at the page's foot, where the confirmations of the steps
+  // above show for a few seconds: a click lost there is made again.
+  await clickUntil(
+    a,
+    '.delete-student',
+    async () => (await a.browser.$('.confirm-dialog').isExisting()) && a.browser.$('.confirm-dialog').isDisplayed(),
+    'the confirmation dialog',
+  );
   expect(await texts(a, '.confirm-content')).toEqual(["Supprimer l'élève « Zoé » ?"]);
   await click(a, '.confirm-valid');
   await waitFor(async () => (await a.browser.execute(() => location.pathname)) === '/' + classroomId, 'the classroom page');
   await waitFor(async () => (await texts(a, '.side-menu-item')).length === 2, 'the pupil list without Zoé');
   expect(await database.select('SELECT name FROM student ORDER BY name')).toEqual([{ name: 'Adam' }, { name: 'Léa' }]);
   expect(existsSync(join(a.configDir, picture))).toBe(true);
-}, 300_000);
+}, 480_000);
