@@ -3,9 +3,9 @@
 // pupil's radar and timeline, read again for another pupil. The charts are
 // checked by the colours painted on their canvas, and kept as screenshots.
 import { afterEach, expect, it } from 'vitest';
-import { createStatsClassroom } from '../fixtures/statsClassroom';
+import { createStatsClassroom, STATS_MODEL } from '../fixtures/statsClassroom';
 import { startApp, waitFor, type RunningApp } from './support/app';
-import { openPupil } from './support/interact';
+import { click, openPupil } from './support/interact';
 import { preparedHome, shot, shown } from './support/page';
 
 let app: RunningApp | null = null;
@@ -98,4 +98,47 @@ it('draws the classroom bars and the pupil radar and timeline, and reads them ag
   );
   await a.browser.$('.student-stats').scrollIntoView();
   await shot(a, 'statistics-pupil-hugo.png');
+});
+
+it("takes in a pupil's earlier year when asked: both years' months on the timeline, each named with its year", async () => {
+  const home = await preparedHome(async ({ Database }) => {
+    const database = await Database.get();
+    const { classroomId, pupilIds } = await createStatsClassroom(database);
+    const next = await database.moveToNextYear(classroomId, { name: 'Les Grands', model: STATS_MODEL, students: pupilIds });
+    const lea = (await database.getStudents(next)).find((pupil) => pupil.name === 'Léa')!;
+    const tree = await database.getStudentSkillsTree(lea.id);
+    const peindre = tree[2].skills![0].skills!.find((skill) => skill.title === 'Peindre')!;
+    await database.updateStudentSkillOptions(lea.id, peindre.id, { comment: '', obtainingMonth: 'Septembre', valid: true, picture: '' });
+  });
+  app = await startApp({}, home);
+  const a = app;
+  await a.browser.setWindowSize(1366, 768);
+
+  await openPupil(a, 'Léa');
+  await a.browser.$('.toggle-student-stats').click();
+  await shown(a, '.student-stats canvas');
+  await waitFor(async () => (await timeline(a)).length === 1, 'the timeline of this year');
+  expect(await timeline(a)).toEqual([['Septembre', 'Peindre']]);
+  await shown(a, '.include-earlier-years');
+  expect(await a.browser.$('.include-earlier-years').getText()).toBe('Inclure les années précédentes');
+
+  await click(a, '.include-earlier-years');
+  await waitFor(async () => (await timeline(a)).length === 4, 'the timeline of both years');
+  expect(await timeline(a)).toEqual([
+    ['2026-2027', 'Raconter'],
+    ['Octobre 2026', 'Parler', 'Écouter', 'Se repérer dans la journée'],
+    ['Mars 2027', 'Ordonner des images'],
+    ['Septembre 2027', 'Peindre'],
+  ]);
+  await waitFor(async () => (await painted(a, '.student-stats canvas', ['#FB9B37']))[0] > 100, 'the radar line of both years');
+  await a.browser.$('.student-stats').scrollIntoView();
+  await shot(a, 'statistics-pupil-earlier-years.png');
+
+  // Hugo has the same earlier year: the choice stays on from one pupil to the next.
+  await openPupil(a, 'Hugo');
+  await waitFor(async () => (await timeline(a))[0]?.[0] === 'Octobre 2026', 'the timeline of Hugo over both years');
+  expect(await timeline(a)).toEqual([
+    ['Octobre 2026', 'Parler'],
+    ['Novembre 2026', 'Se repérer dans la journée'],
+  ]);
 });

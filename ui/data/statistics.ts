@@ -89,6 +89,49 @@ export const getStudentSkillsByMonth = `SELECT title, JSON_EXTRACT(data, '$.obta
   WHERE student = ?1 AND depth = 2 AND JSON_EXTRACT(data, '$.valid') = true
   ORDER BY ${MONTH_RANK}, position`;
 
+/**
+ * The pupil's rows of his cycle so far (?1: pupil id): his own, and those of
+ * the same child in classrooms of earlier school years. A later year (a
+ * pupil of an archived classroom looked at again) is not part of it.
+ */
+const CYCLE_ROWS = `SELECT earlier.id AS id, classroom.startYear AS startYear
+  FROM student AS me
+  JOIN classroom AS mine ON mine.id = me.classroom
+  JOIN student AS earlier ON earlier.id = me.id OR earlier.child = me.child
+  JOIN classroom ON classroom.id = earlier.classroom
+  WHERE me.id = ?1 AND (earlier.id = me.id OR classroom.startYear < mine.startYear)`;
+
+/** How many earlier school years the pupil has (?1: pupil id). */
+export const getEarlierYearsCount = `SELECT COUNT(*) AS count FROM (${CYCLE_ROWS}) WHERE id <> ?1`;
+
+/**
+ * `getStudentSkillsData` over the pupil's cycle so far: each year has a tree
+ * of its own, so domains are matched by title and a domain's share counts
+ * its skills of every year.
+ */
+export const getCycleSkillsData = `WITH cycle AS (${CYCLE_ROWS})
+SELECT
+    domain.title AS title,
+    ROUND(SUM(CASE WHEN JSON_EXTRACT(skill.data, '$.valid') = true THEN 1 END) * 100.0 / COUNT(*), 2) AS percentage
+  FROM student_skill AS skill
+  INNER JOIN student_skill AS mainskill ON mainskill.id = skill.parent
+  INNER JOIN student_skill AS domain ON domain.id = mainskill.parent AND domain.parent IS NULL
+  WHERE skill.student IN (SELECT id FROM cycle)
+    AND mainskill.student = skill.student
+    AND domain.student = skill.student
+  GROUP BY domain.title`;
+
+/**
+ * `getStudentSkillsByMonth` over the pupil's cycle so far, with each skill's
+ * school year: years in order, then as in one year.
+ */
+export const getCycleSkillsByMonth = `WITH cycle AS (${CYCLE_ROWS})
+SELECT student_skill.title AS title, JSON_EXTRACT(student_skill.data, '$.obtainingMonth') AS month, cycle.startYear AS startYear
+  FROM student_skill
+  JOIN cycle ON cycle.id = student_skill.student
+  WHERE depth = 2 AND JSON_EXTRACT(data, '$.valid') = true
+  ORDER BY cycle.startYear, ${MONTH_RANK}, position`;
+
 export interface DomainMonthCount {
   title: string;
   color: string | null;
@@ -107,6 +150,11 @@ export interface SkillMonth {
   month: string | null;
 }
 
+/** A validated skill of the cycle: its month and the school year it was validated in. */
+export interface CycleSkillMonth extends SkillMonth {
+  startYear: number;
+}
+
 async function run<T>(query: string, id: string): Promise<T[]> {
   const database = await Database.get();
   return database.getConnector().select<T>(query, [id]);
@@ -122,4 +170,17 @@ export function studentSkillsData(studentId: string): Promise<DomainPercentage[]
 
 export function studentSkillsByMonth(studentId: string): Promise<SkillMonth[]> {
   return run<SkillMonth>(getStudentSkillsByMonth, studentId);
+}
+
+export function cycleSkillsData(studentId: string): Promise<DomainPercentage[]> {
+  return run<DomainPercentage>(getCycleSkillsData, studentId);
+}
+
+export function cycleSkillsByMonth(studentId: string): Promise<CycleSkillMonth[]> {
+  return run<CycleSkillMonth>(getCycleSkillsByMonth, studentId);
+}
+
+export async function earlierYearsCount(studentId: string): Promise<number> {
+  const [row] = await run<{ count: number }>(getEarlierYearsCount, studentId);
+  return row?.count ?? 0;
 }

@@ -2,7 +2,8 @@
 // draw. Rows come as the statistics queries return them; nothing here reads
 // the database or needs a page.
 import { MONTHS, monthRank } from '../../data/constants';
-import type { DomainMonthCount, DomainPercentage, SkillMonth } from '../../data/statistics';
+import { schoolYearText } from '../../data/schoolYear';
+import type { CycleSkillMonth, DomainMonthCount, DomainPercentage, SkillMonth } from '../../data/statistics';
 
 export interface BarDataset {
   label: string;
@@ -105,4 +106,36 @@ export function timeline(rows: readonly SkillMonth[]): TimelineEntry[] {
   return [...months]
     .map(([month, skills]) => ({ month, skills }))
     .sort((a, b) => monthRank(a.month) - monthRank(b.month));
+}
+
+// September to December of a school year fall in the year it starts; the
+// rest in the next one.
+const FIRST_MONTH_OF_NEXT_YEAR = monthRank('Janvier');
+
+/**
+ * A month of a school year named with its calendar year ("Octobre 2025" and
+ * "Mars 2026" in 2025-2026); a skill without a month goes under the school
+ * year itself ("2025-2026").
+ */
+export function monthOfYear(month: string | null, startYear: number): string {
+  const rank = monthRank(month);
+  if (rank < 0) return schoolYearText(startYear);
+  return `${MONTHS[rank]} ${rank < FIRST_MONTH_OF_NEXT_YEAR ? startYear : startYear + 1}`;
+}
+
+/**
+ * The timeline of several school years: years in order, each as `timeline`
+ * orders one, and every month named with its year so that the Octobers of two
+ * years are never merged.
+ */
+export function cycleTimeline(rows: readonly CycleSkillMonth[]): TimelineEntry[] {
+  const years = new Map<number, CycleSkillMonth[]>();
+  for (const row of rows) {
+    const year = years.get(row.startYear);
+    if (year) year.push(row);
+    else years.set(row.startYear, [row]);
+  }
+  return [...years]
+    .sort(([a], [b]) => a - b)
+    .flatMap(([startYear, yearRows]) => timeline(yearRows).map(({ month, skills }) => ({ month: monthOfYear(month, startYear), skills })));
 }

@@ -1,19 +1,20 @@
 // Each statistics view reads its rows when it is created and again when its
-// classroom or pupil changes; it is not refreshed while it stays open.
+// classroom or pupil changes (or what it covers of them); it is not refreshed
+// while it stays open.
 import { ref, watch, type Ref } from 'vue';
 import { useLatestLoad } from '../../composables/useLatestLoad';
 import { AppError } from '../../data/AppError';
 
 /**
- * The rows `read` answers for the id, read again when the id changes. A
- * failure is shown as "Problème SQL : `query` - " followed by its text, and
- * the rows shown before are kept.
+ * The rows `read` answers for the key (an id, or an id with a choice), read
+ * again when the key changes. A failure is shown as "Problème SQL : `query` -
+ * " followed by its text, and the rows shown before are kept.
  */
-export function useStatsRows<T>(id: () => string, read: (id: string) => Promise<T[]>, query: string): Ref<T[]> {
+export function useStatsRows<T, K = string>(key: () => K, read: (key: K) => Promise<T[]>, query: string): Ref<T[]> {
   const rows = ref<T[]>([]) as Ref<T[]>;
   const latest = useLatestLoad();
   watch(
-    id,
+    key,
     (current) => {
       latest(read(current), (found) => {
         rows.value = found;

@@ -5,7 +5,8 @@
 import { describe, expect, test, vi } from 'vitest';
 import { Radar } from 'vue-chartjs';
 import StudentStats from '@ui/views/statistics/StudentStats.vue';
-import { ARTS, createStatsClassroom, LANGUAGE, WORLD } from '../../../fixtures/statsClassroom';
+import { ARTS, createStatsClassroom, LANGUAGE, STATS_MODEL, WORLD } from '../../../fixtures/statsClassroom';
+import { includeEarlierYears } from '@ui/views/statistics/earlierYearsChoice';
 import { until, useViewsFixture, type MountedView } from '../../support/viewsFixture';
 
 vi.mock('quasar', () => import('../../support/quasarClient'));
@@ -108,5 +109,65 @@ describe('StudentStats', () => {
     } finally {
       await connector.execute('ALTER TABLE hidden_skill RENAME TO student_skill');
     }
+  });
+
+  // Léa's 2026-2027 results, then in 2027-2028 "Peindre" in September and "Chanter" in October.
+  async function leaInHerSecondYear(): Promise<{ first: string; second: string }> {
+    const database = fx().database;
+    const { classroomId, pupilIds } = await createStatsClassroom(database);
+    const next = await database.moveToNextYear(classroomId, { name: 'Les Grands', model: STATS_MODEL, students: [pupilIds[0]] });
+    const [second] = await database.getStudents(next);
+    const ids = new Map<string, string>();
+    const walk = (nodes: { id: string; title: string; skills?: typeof nodes }[]) =>
+      nodes.forEach((node) => {
+        ids.set(node.title, node.id);
+        walk(node.skills ?? []);
+      });
+    walk(await database.getClassroomSkillsTree(next));
+    for (const [title, obtainingMonth] of [
+      ['Peindre', 'Septembre'],
+      ['Chanter', 'Octobre'],
+    ]) {
+      await database.updateStudentSkillOptions(second.id, ids.get(title)!, { comment: '', obtainingMonth, valid: true, picture: '' });
+    }
+    return { first: pupilIds[0], second: second.id };
+  }
+
+  test('with her earlier year: off at first, then her two years counted and her months named with their year', async () => {
+    includeEarlierYears.value = false;
+    // The host's events outlive a test: only this one's errors count.
+    const errorsBefore = emittedErrors().length;
+    const { first, second } = await leaInHerSecondYear();
+    const view = await mountPanel(second);
+    const thisYear = [
+      { month: 'Septembre', skills: ['Peindre'] },
+      { month: 'Octobre', skills: ['Chanter'] },
+    ];
+    await until(() => expect(timeline()).toEqual(thisYear));
+    await until(() => expect(percentages(view)).toEqual({ [LANGUAGE]: 25, [WORLD]: null, [ARTS]: 50 }));
+    await until(() => expect(document.querySelector('.include-earlier-years')?.textContent).toBe('Inclure les années précédentes'));
+    expect(document.querySelector('.include-earlier-years [aria-checked]')?.getAttribute('aria-checked') ?? 'false').toBe('false');
+
+    await view.wrapper.find('.include-earlier-years').trigger('click');
+    await until(() =>
+      expect(timeline()).toEqual([
+        { month: '2026-2027', skills: ['Raconter'] },
+        { month: 'Octobre 2026', skills: ['Parler', 'Écouter', 'Se repérer dans la journée'] },
+        { month: 'Mars 2027', skills: ['Ordonner des images'] },
+        { month: 'Septembre 2027', skills: ['Peindre'] },
+        { month: 'Octobre 2027', skills: ['Chanter'] },
+      ]),
+    );
+    // Language 3 of 4 then 1 of 4; the world 2 of 2 then none of 2; the arts none then 1 of 2.
+    await until(() => expect(percentages(view)).toEqual({ [LANGUAGE]: 50, [WORLD]: 50, [ARTS]: 25 }));
+
+    // Her first year has nothing before it: no choice, and her own year alone although the choice stays on.
+    await view.wrapper.setProps({ studentId: first });
+    await until(() => expect(timeline()).toEqual(LEA_TIMELINE));
+    await until(() => expect(percentages(view)).toEqual(LEA));
+    await until(() => expect(document.querySelector('.include-earlier-years')).toBeNull());
+    expect(includeEarlierYears.value).toBe(true);
+    expect(emittedErrors().slice(errorsBefore)).toEqual([]);
+    includeEarlierYears.value = false;
   });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { MONTHS } from '@ui/data/constants';
-import { domainsProgressByMonth, skillsRadar, timeline, wrapLabel } from '@ui/views/statistics/chartData';
+import { cycleTimeline, domainsProgressByMonth, monthOfYear, skillsRadar, timeline, wrapLabel } from '@ui/views/statistics/chartData';
 
 /** Twelve counts, zero except at the given month names. */
 function counts(at: Record<string, number>): number[] {
@@ -122,6 +122,39 @@ describe('timeline', () => {
       { month: 'Septembre', skills: ['Chanter'] },
       { month: 'Octobre', skills: ['Compter', 'Sauter'] },
       { month: 'Mars', skills: ['Lire'] },
+    ]);
+  });
+});
+
+describe('the timeline over several school years', () => {
+  test.each([
+    { month: 'Septembre', expected: 'Septembre 2025' },
+    { month: 'Décembre', expected: 'Décembre 2025' },
+    { month: 'Janvier', expected: 'Janvier 2026' },
+    { month: 'Août', expected: 'Août 2026' },
+    { month: '', expected: '2025-2026' },
+    { month: null, expected: '2025-2026' },
+    { month: 'Trimestre', expected: '2025-2026' },
+  ])('"$month" of 2025-2026 reads "$expected"', ({ month, expected }) => {
+    expect(monthOfYear(month, 2025)).toBe(expected);
+  });
+
+  test('years in order, each month with its year, the Octobers of two years kept apart', () => {
+    expect(
+      cycleTimeline([
+        { title: 'Compter', month: 'Octobre', startYear: 2025 },
+        { title: 'Parler', month: 'Octobre', startYear: 2024 },
+        { title: 'Sans mois', month: '', startYear: 2025 },
+        { title: 'Lire', month: 'Mars', startYear: 2024 },
+        { title: 'Écouter', month: 'Octobre', startYear: 2024 },
+        { title: 'Chanter', month: 'Septembre', startYear: 2025 },
+      ]),
+    ).toEqual([
+      { month: 'Octobre 2024', skills: ['Parler', 'Écouter'] },
+      { month: 'Mars 2025', skills: ['Lire'] },
+      { month: '2025-2026', skills: ['Sans mois'] },
+      { month: 'Septembre 2025', skills: ['Chanter'] },
+      { month: 'Octobre 2025', skills: ['Compter'] },
     ]);
   });
 });
