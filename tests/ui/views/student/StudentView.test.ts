@@ -121,6 +121,7 @@ describe('reading the pupil', () => {
       'boltAjouter une compétence rapide',
       'printImprimer',
       "query_statsStatistiques de l'élève",
+      "outputExporter le carnet de l'élève",
     ]);
     // The deletion stands apart, last on the page, alone in its zone.
     const all = [...document.querySelectorAll('.student-page button.q-btn')];
