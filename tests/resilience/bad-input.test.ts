@@ -370,6 +370,24 @@ const COMMANDS: CommandSpec[] = [
       { name: 'dataFolder', kind: 'folder', required: true },
     ],
   },
+  // A pupil's file: written from the store's real database, read from a file that is none.
+  {
+    cmd: 'export_pupil_file',
+    valid: () => ({ dataFolder: S('store'), student: 'p1', destination: join(DATA, 'Léa.tamarel-eleve') }),
+    args: [
+      { name: 'dataFolder', kind: 'folder', required: true },
+      { name: 'student', kind: 'text', required: true },
+      { name: 'destination', kind: 'path', required: true },
+    ],
+  },
+  {
+    cmd: 'read_pupil_file',
+    valid: () => ({ path: join(DATA, 'settings.json'), dataFolder: DATA }),
+    args: [
+      { name: 'path', kind: 'path', required: true },
+      { name: 'dataFolder', kind: 'folder', required: false },
+    ],
+  },
   // Window-only commands: the runner's stand-ins answer for every call.
   {
     cmd: 'openDialog',
