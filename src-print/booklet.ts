@@ -2,12 +2,29 @@
 // printed in the chosen period, and how each of the four models groups them.
 // The views only draw what these functions return.
 import { MONTHS, monthRank } from '@ui/data/domainsAndMonths';
-import type { CoverItem, SkillNode } from '@ui/data/printContract';
+import type { ClassroomRow, CoverItem, EarlierYear, SkillNode } from '@ui/data/printContract';
 import { schoolYearText } from '@ui/data/printContract';
-import { type Period, coverItemLabel, endAllowed, modelToDraw, moveCoverItem, periodFrom } from '@ui/components/printChoices';
+import {
+  type Period,
+  WHOLE_CYCLE,
+  coverItemLabel,
+  endAllowed,
+  isWholeCycle,
+  modelToDraw,
+  moveCoverItem,
+  periodFrom,
+  readPeriod,
+} from '@ui/components/printChoices';
 
 // The choices the print controls offer live with them; the booklet's own tests and views keep reaching them here.
-export { type Period, coverItemLabel, endAllowed, modelToDraw, moveCoverItem, periodFrom };
+export { type Period, WHOLE_CYCLE, coverItemLabel, endAllowed, isWholeCycle, modelToDraw, moveCoverItem, periodFrom, readPeriod };
+
+const WHOLE_YEAR: Period = { startPeriod: MONTHS[0], endPeriod: MONTHS[MONTHS.length - 1] };
+
+/** The months a year's results are printed for: the chosen ones, or every month of each year for the whole cycle. */
+export function printedPeriod(period: Period): Period {
+  return isWholeCycle(period) ? WHOLE_YEAR : readPeriod(period);
+}
 
 /** A printed result with the titles of the branches it hangs from. */
 export interface PrintedSkill extends SkillNode {
@@ -46,7 +63,8 @@ export interface DomainRows extends DomainHead {
  */
 export function isPrinted(skill: SkillNode, period: Period): boolean {
   const rank = monthRank(skill.obtainingMonth);
-  return skill.valid === true && rank >= 0 && rank >= monthRank(period.startPeriod) && rank <= monthRank(period.endPeriod);
+  const { startPeriod, endPeriod } = printedPeriod(period);
+  return skill.valid === true && rank >= 0 && rank >= monthRank(startPeriod) && rank <= monthRank(endPeriod);
 }
 
 function head(domain: SkillNode): DomainHead {
@@ -135,6 +153,8 @@ export interface CoverFacts {
   studentName: string;
   startYear: number;
   period: Period;
+  /** The pupil's earlier school years, which the whole cycle's period spans too. */
+  earlierYears?: readonly EarlierYear[];
 }
 
 export const BOOKLET_TITLE = 'Carnet de suivi des apprentissages';
@@ -144,9 +164,21 @@ export function schoolYearLine(startYear: number): string {
   return schoolYearText(startYear);
 }
 
-/** "Septembre – Juin 2025-2026"; a period of one month names it once. */
-export function periodLine(period: Period, startYear: number): string {
-  const months = period.startPeriod === period.endPeriod ? period.startPeriod : `${period.startPeriod} – ${period.endPeriod}`;
+/**
+ * The school years a booklet covers: its own ("2025-2026"), or for the whole
+ * cycle from the first earlier year to its own ("2024-2027").
+ */
+export function bookletYears(period: Period, startYear: number, earlierYears: readonly EarlierYear[] = []): string {
+  if (!isWholeCycle(period)) return schoolYearLine(startYear);
+  const first = Math.min(startYear, ...earlierYears.map((year) => year.classroom.startYear));
+  return `${first}-${startYear + 1}`;
+}
+
+/** "Septembre – Juin 2025-2026"; a period of one month names it once; "Tout le cycle 2024-2027" for the whole cycle. */
+export function periodLine(period: Period, startYear: number, earlierYears: readonly EarlierYear[] = []): string {
+  if (isWholeCycle(period)) return `${WHOLE_CYCLE} ${bookletYears(period, startYear, earlierYears)}`;
+  const { startPeriod, endPeriod } = readPeriod(period);
+  const months = startPeriod === endPeriod ? startPeriod : `${startPeriod} – ${endPeriod}`;
   return `${months} ${schoolYearLine(startYear)}`;
 }
 
@@ -155,17 +187,72 @@ export function firstName(name: string): string {
   return name.trim().split(/\s+/)[0] ?? '';
 }
 
-/** What the foot of every page after the cover says besides its number: "Léa · Grande section B · 2025-2026". */
-export function footerLine(studentName: string, classroomName: string, startYear: number): string {
-  return [firstName(studentName), classroomName.trim(), schoolYearLine(startYear)].filter((part) => part !== '').join(' · ');
+/**
+ * What the foot of every page after the cover says besides its number: "Léa
+ * · Grande section B · 2025-2026". A booklet of the whole cycle goes through
+ * several classes, so its foot names the cycle instead: "Léa · Tout le cycle
+ * 2024-2027".
+ */
+export function footerLine(
+  studentName: string,
+  classroomName: string,
+  startYear: number,
+  period: Period = WHOLE_YEAR,
+  earlierYears: readonly EarlierYear[] = [],
+): string {
+  const parts = isWholeCycle(period)
+    ? [firstName(studentName), periodLine(period, startYear, earlierYears)]
+    : [firstName(studentName), classroomName.trim(), schoolYearLine(startYear)];
+  return parts.filter((part) => part !== '').join(' · ');
 }
 
 /**
  * The print window's title: the pupil and the period, so that the period
  * kept from the previous pupil is seen before anything is printed.
  */
-export function windowTitle(studentName: string, period: Period, startYear: number): string {
-  return `Carnet de ${studentName.trim()} – ${periodLine(period, startYear)}`;
+export function windowTitle(studentName: string, period: Period, startYear: number, earlierYears: readonly EarlierYear[] = []): string {
+  return `Carnet de ${studentName.trim()} – ${periodLine(period, startYear, earlierYears)}`;
+}
+
+/** One school year of a booklet of the whole cycle. */
+export interface CycleYear {
+  /** The pupil's row of that year: it keys the year and holds its assessment. */
+  id: string;
+  /** "Année 2024-2025 – Petite section". */
+  heading: string;
+  skills: SkillNode[];
+  /** That year's assessment, formatted as the teacher wrote it; empty when it holds no text. */
+  assessment: string;
+}
+
+/** Whether a formatted assessment holds any text: tags, spaces and non-breaking spaces alone print nothing. */
+export function hasText(html: string | null | undefined): boolean {
+  return (html ?? '').replace(/<[^>]*>|&nbsp;|\s/g, '') !== '';
+}
+
+/** "Année 2025-2026 – Grande section B": the heading each year of the whole cycle is printed under. */
+export function yearHeading(classroom: Pick<ClassroomRow, 'name' | 'startYear'>): string {
+  return `Année ${schoolYearLine(classroom.startYear)} – ${classroom.name.trim()}`;
+}
+
+/**
+ * The earlier years a booklet of the whole cycle prints before the pupil's
+ * current one, oldest first, each with its tree and assessment.
+ */
+export function earlierCycleYears(earlierYears: readonly EarlierYear[]): CycleYear[] {
+  return [...earlierYears]
+    .sort((a, b) => a.classroom.startYear - b.classroom.startYear)
+    .map((year) => ({
+      id: year.student.id,
+      heading: yearHeading(year.classroom),
+      skills: year.skills,
+      assessment: hasText(year.student.evaluation) ? (year.student.evaluation ?? '') : '',
+    }));
+}
+
+/** The earlier years' trees the booklet prints, whose pictures it needs: none unless it prints the whole cycle. */
+export function printedEarlierTrees(period: Period, earlierYears: readonly EarlierYear[] = []): SkillNode[] {
+  return isWholeCycle(period) ? earlierYears.flatMap((year) => year.skills) : [];
 }
 
 /** The cover's lines, in the items' order: hidden items, unknown items and an unset picture draw nothing. */
@@ -179,7 +266,7 @@ export function coverLines(items: CoverItem[], facts: CoverFacts): CoverLine[] {
     else if (item === 'student_picture' && facts.studentPicture) lines.push({ item, level: 2, picture: facts.studentPicture });
     else if (item === 'classroom') lines.push({ item, level: 2, text: facts.classroomName });
     else if (item === 'student') lines.push({ item, level: 2, text: facts.studentName });
-    else if (item === 'year') lines.push({ item, level: 3, text: periodLine(facts.period, facts.startYear) });
+    else if (item === 'year') lines.push({ item, level: 3, text: periodLine(facts.period, facts.startYear, facts.earlierYears) });
   }
   return lines;
 }

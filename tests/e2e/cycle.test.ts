@@ -1,14 +1,19 @@
 // The pupils follow their class into the next school year in the real
 // program: "Passer à l'année suivante" on a 2025-2026 class of three makes
 // its 2026-2027 class, and each pupil's page there shows his 2025-2026
-// results under "Années précédentes".
-import { mkdirSync } from 'node:fs';
+// results under "Années précédentes". A booklet of "Tout le cycle" then
+// prints both years, in each of the four models, to a PDF (TAMAREL_PRINT_TO)
+// read back with poppler.
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterEach, expect, it } from 'vitest';
 import { writeJpeg } from '../fixtures/pictures';
 import { SMALL_MODEL } from '../fixtures/smallModel';
 import { startApp, waitFor, type RunningApp } from './support/app';
-import { clickUntil, openPupil } from './support/interact';
-import { openProgramDatabase, preparedHome, shot, shown, texts, type ProgramDatabase } from './support/page';
+import { choose, click, clickUntil, openPupil, quote } from './support/interact';
+import { openProgramDatabase, preparedHome, SHOTS, shot, shown, texts, type ProgramDatabase } from './support/page';
+import { openPrintWindow, pdfInfo, picturesLoaded, printToPdf } from './support/print';
 
 let app: RunningApp | null = null;
 let db: ProgramDatabase | null = null;
@@ -26,7 +31,16 @@ const RESULTS: Record<string, [string, string, string]> = {
   'Inès Petit': ['Parler', 'Mars', ''],
 };
 
-it('moves a class of three to 2026-2027; each pupil finds his 2025-2026 results under "Années précédentes"', async () => {
+const flat = (text: string) => text.replace(/\s+/g, ' ');
+
+/** The header of the tree row that reads `title`. */
+const treeRow = (a: RunningApp, title: string) =>
+  a.browser.$(`//div[contains(@class,'q-tree__node-header')][.//span[normalize-space(.)=${quote(title)}]]`);
+
+const SPOKE_UP = 'Je prends la parole en groupe.';
+const MODELS = ['Liste par domaine', 'Tableau par domaine', 'Tableau chronologique', 'Tuiles chronologiques'];
+
+it('moves a class of three to 2026-2027; each pupil finds his 2025-2026 results under "Années précédentes"; a booklet of the whole cycle prints both years', async () => {
   const home = await preparedHome(async ({ Database, DataFolder }) => {
     const database = await Database.get();
     const classroom = await database.createClassroom('PS – Les Loups', 2025, SMALL_MODEL);
@@ -42,7 +56,8 @@ it('moves a class of three to 2026-2027; each pupil finds his 2025-2026 results 
     const [lea] = (await database.getStudents(classroom)).filter((s) => s.name === 'Léa Martin');
     await database.updateStudentEvaluation(lea.id, '<div>Une belle première année.</div>');
   });
-  app = await startApp({}, home);
+  const pdf = join(home, 'cycle.pdf');
+  app = await startApp({ TAMAREL_PRINT_TO: pdf }, home);
   const a = app;
   await a.browser.setWindowSize(1280, 1000);
   const database = await openProgramDatabase(a);
@@ -98,4 +113,55 @@ it('moves a class of three to 2026-2027; each pupil finds his 2025-2026 results 
   expect(await texts(a, '.earlier-year-assessment')).toEqual(['Une belle première année.']);
   await a.browser.$('.earlier-years').scrollIntoView({ block: 'start' });
   await shot(a, 'cycle-earlier-years.png');
+
+  // This year's tree is the "Moyenne section" model: Léa speaks up in the group in November.
+  const [lea] = await database.select<{ id: string }>(
+    "SELECT student.id FROM student JOIN classroom ON classroom.id = student.classroom WHERE student.name = 'Léa Martin' AND startYear = 2026",
+  );
+  const listened = async () =>
+    (await database.select<{ data: string }>("SELECT data FROM student_skill WHERE student = ?1 AND title = ?2", [lea.id, SPOKE_UP])).map(
+      (row) => JSON.parse(row.data) as { valid: boolean; obtainingMonth: string },
+    )[0];
+  for (const title of ['Mobiliser le langage dans toutes ses dimensions', "L'oral : Oser entrer en communication"]) {
+    const arrow = treeRow(a, title).$('.q-tree__arrow');
+    await arrow.waitForClickable({ timeout: 20000 });
+    await arrow.click();
+  }
+  await treeRow(a, SPOKE_UP).waitForClickable({ timeout: 20000 });
+  await treeRow(a, SPOKE_UP).click();
+  await shown(a, '.skill-form-card');
+  await choose(a, '.result-month', 'Novembre');
+  await click(a, '.skill-valid');
+  await waitFor(async () => (await listened()).valid, 'the result of 2026-2027 validated');
+  expect(await listened()).toMatchObject({ valid: true, obtainingMonth: 'Novembre' });
+
+  // Her booklet of the whole cycle: 2025-2026 first under its heading, with its assessment, then 2026-2027.
+  await openPrintWindow(a);
+  await choose(a, '.start-period', 'Tout le cycle');
+  await waitFor(
+    async () => (await texts(a, '#content .year-heading')).join('|') === 'Année 2025-2026 – PS – Les Loups|Année 2026-2027 – MS – Les Loups',
+    'both years in the booklet',
+  );
+  expect(await texts(a, '#content .cover-year')).toEqual(['Tout le cycle 2025-2027']);
+  expect(await a.browser.getTitle()).toBe('Carnet de Léa Martin – Tout le cycle 2025-2027');
+  // The end of the period has no say over the whole cycle.
+  expect(await a.browser.$('.end-period.q-field--disabled').isExisting()).toBe(true);
+  await shot(a, 'cycle-print-window.png');
+  for (const [rank, model] of MODELS.entries()) {
+    if (rank > 0) await choose(a, '.select-print-model', model);
+    await waitFor(async () => (await a.browser.$('#content[data-pages]').isExisting()) && (await texts(a, '#content .year-heading')).length === 2, `${model} laid out`);
+    await picturesLoaded(a);
+    rmSync(pdf, { force: true });
+    await printToPdf(a, pdf);
+    copyFileSync(pdf, join(SHOTS, `cycle-booklet-${rank + 1}.pdf`));
+    const { pages } = pdfInfo(pdf);
+    const text = flat(execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }));
+    const order = ['Tout le cycle 2025-2027', 'Année 2025-2026 – PS – Les Loups', 'Parler', 'Raconte sa journée', 'Une belle première année.', 'Année 2026-2027 – MS – Les Loups', SPOKE_UP];
+    const at = order.map((part) => text.indexOf(part));
+    expect(at.every((index) => index >= 0), `${model}: ${JSON.stringify(at)}`).toBe(true);
+    expect([...at].sort((x, y) => x - y), model).toEqual(at);
+    // The foot of the pages names the cycle, as does the file's title.
+    expect(flat(execFileSync('pdftotext', ['-f', String(pages), '-l', String(pages), pdf, '-'], { encoding: 'utf8' }))).toContain('Léa · Tout le cycle 2025-2027');
+    expect(execFileSync('pdfinfo', [pdf], { encoding: 'utf8' })).toMatch(/^Title:\s+Carnet de suivi – Léa – Tout le cycle 2025-2027$/m);
+  }
 });

@@ -2,9 +2,9 @@
 // the settings the print window's controls own, and the three event names.
 // The print window reaches the data layer through this module only, so it
 // holds types and constants and nothing that opens the database.
-import type { ClassroomRow, Settings, SkillNode, StudentRow } from './types';
+import type { ClassroomRow, EarlierYear, Settings, SkillNode, StudentRow } from './types';
 
-export type { ClassroomRow, CoverDecoration, CoverItem, PrintModel, Settings, SkillNode, StudentRow } from './types';
+export type { ClassroomRow, CoverDecoration, EarlierYear, CoverItem, PrintModel, Settings, SkillNode, StudentRow } from './types';
 export { COVER_DECORATIONS, PRINT_MODELS, completeSettings, defaultSettings } from './constants';
 export { schoolYearText } from './schoolYear';
 
@@ -22,6 +22,12 @@ export interface PrintData {
   skills: SkillNode[];
   settings: Settings;
   dataPath: string;
+  /**
+   * The pupil's earlier school years, oldest first, which a booklet of the
+   * whole cycle prints before this one. Absent from a payload that has none
+   * to give; only a window of the same program reads it.
+   */
+  earlierYears?: EarlierYear[];
 }
 
 /** The settings that the print window's controls change. */

@@ -28,8 +28,9 @@ export interface PrintSource {
 }
 
 /**
- * Reads the pupil whose page was opened last, its classroom and its tree, one
- * after the other. Fails, with the Database's error already shown, when one of
+ * Reads the pupil whose page was opened last, its classroom, its tree and his
+ * earlier school years, one after the other. The earlier years always come:
+ * the period is chosen in the print window after the data arrived. Fails, with the Database's error already shown, when one of
  * the reads fails (no pupil opened yet, a pupil or classroom that is gone).
  *
  * The classroom is the pupil's own: the current classroom changes with the
@@ -42,11 +43,13 @@ export async function readPrintData(source: PrintSource): Promise<PrintData> {
   const student = await database.getStudent(studentId);
   const classroom = await database.getClassroom(student.classroom);
   const skills = await database.getStudentSkillsTree(student.id);
+  const earlierYears = await database.getEarlierYears(student.id);
   return {
     student,
     classroom,
     skills,
     settings: source.settings,
     dataPath: source.dataPath,
+    earlierYears,
   };
 }

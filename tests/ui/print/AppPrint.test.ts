@@ -138,3 +138,60 @@ test("a class run's booklet is laid out once, said to be at work while it is mad
   expect(said.at(-1)?.event).toBe('booklet-printed');
   expect(said.at(-1)?.payload).toMatchObject({ name: 'Carnet de suivi - Léa Martin - 2023-2024.pdf', error: expect.any(String) });
 });
+
+test('the whole cycle: each earlier year under its heading with all its months and its assessment, then this year; a month goes back to one year', async () => {
+  const { wrapper } = await mountWithApp(AppPrint);
+  await flushPromises();
+  const data = booklet({ startPeriod: 'Tout le cycle', endPeriod: 'Avril' });
+  const year = (startYear: number, name: string, evaluation: string, skill: string, month: string) => ({
+    classroom: { id: `c${startYear}`, name, startYear, archived: 1 },
+    student: { id: `p${startYear}`, classroom: `c${startYear}`, name: 'Léa Martin', evaluation },
+    skills: [
+      {
+        id: `d${startYear}`,
+        title: 'Langage',
+        depth: 0,
+        color: '#146EBE',
+        icon: '',
+        skills: [{ id: `m${startYear}`, title: 'Oral', depth: 1, skills: [{ id: `s${startYear}`, title: skill, depth: 2, valid: true, obtainingMonth: month, comment: '', picture: '' }] }],
+      },
+    ],
+  });
+  host.events.send('print-data', {
+    ...data,
+    earlierYears: [year(2021, 'Toute petite section', '<p> </p>', 'Empiler des cubes', 'Juillet'), year(2022, 'Petite section', '<p>Une <b>belle</b> année.</p>', 'Chanter', 'Mai')],
+  });
+  await flushPromises();
+
+  expect(wrapper.findAll('.year-heading').map((h) => h.text())).toEqual([
+    'Année 2021-2022 – Toute petite section',
+    'Année 2022-2023 – Petite section',
+    'Année 2023-2024 – Moyenne section',
+  ]);
+  const years = wrapper.findAll('.cycle-year');
+  // July is printed: an earlier year prints whole, whatever end month is kept.
+  expect(years[0].find('.list-by-domain').text()).toContain('Empiler des cubes');
+  expect(years[0].find('.year-assessment').exists()).toBe(false);
+  expect(years[1].find('.list-by-domain').text()).toContain('Chanter');
+  expect(years[1].find('.year-assessment .evaluation-text').html()).toContain('Une <b>belle</b> année.');
+  expect(wrapper.find('#evaluation .evaluation-text').html()).toContain('<b>Très</b>');
+  expect(wrapper.find('#cover-sheet .cover-year').text()).toBe('Tout le cycle 2021-2024');
+  expect(document.title).toBe('Carnet de Léa Martin – Tout le cycle 2021-2024');
+
+  const select = (name: string) => wrapper.findAllComponents(QSelect).find((s) => s.classes().includes(name))!;
+  expect(select('start-period').props('options')).toEqual(['Tout le cycle', 'Septembre', 'Octobre', 'Novembre', 'Décembre', 'Janvier', 'Février', 'Mars', 'Avril', 'Mai', 'Juin', 'Juillet', 'Août']);
+  expect(select('end-period').props('disable')).toBe(true);
+
+  host.calls.length = 0;
+  await wrapper.find('.print').trigger('click');
+  await vi.waitFor(() => expect(host.calls.find((c) => c.cmd === 'print_page')?.args).toEqual({ title: 'Carnet de suivi – Léa – Tout le cycle 2021-2024', author: 'École maternelle' }));
+
+  // Back to months: the end kept beside the cycle comes back, the earlier years go.
+  select('start-period').vm.$emit('update:modelValue', 'Septembre');
+  await flushPromises();
+  expect(saved().at(-1)).toMatchObject({ startPeriod: 'Septembre', endPeriod: 'Avril' });
+  expect(wrapper.findAll('.year-heading')).toEqual([]);
+  expect(wrapper.find('.list-by-domain').text()).not.toContain('Chanter');
+  expect(select('end-period').props('disable')).toBe(false);
+  expect(document.title).toBe('Carnet de Léa Martin – Septembre – Avril 2023-2024');
+});

@@ -1,7 +1,10 @@
 import { describe, expect, test } from 'vitest';
-import type { CoverItem, SkillNode } from '@ui/data/printContract';
+import type { CoverItem, EarlierYear, SkillNode } from '@ui/data/printContract';
 import {
   arrayByDomain,
+  earlierCycleYears,
+  printedEarlierTrees,
+  readPeriod,
   coverItemLabel,
   coverLines,
   endAllowed,
@@ -228,5 +231,80 @@ describe('the period, the foot of the pages and the title bar', () => {
 
   test('the title bar names the pupil and the period', () => {
     expect(windowTitle('Léa Martin ', { startPeriod: 'Janvier', endPeriod: 'Juin' }, 2025)).toBe('Carnet de Léa Martin – Janvier – Juin 2025-2026');
+  });
+});
+
+// A pupil's row of an earlier school year, as the payload carries it.
+function earlier(startYear: number, name: string, evaluation: string | null, skills: SkillNode[] = []): EarlierYear {
+  return {
+    classroom: { id: `c${startYear}`, name, startYear, archived: 1 },
+    student: { id: `p${startYear}`, classroom: `c${startYear}`, name: 'Léa Martin', evaluation },
+    skills,
+  };
+}
+
+const CYCLE: Period = { startPeriod: 'Tout le cycle', endPeriod: 'Mars' };
+
+describe('the whole cycle', () => {
+  test('prints every month of a year, July and August too, whatever end month is kept beside it', () => {
+    const tree = [domain('Langage', [main('Oral', [skill('sep', 'Septembre'), skill('apr', 'Avril'), skill('aug', 'Août'), skill('none', ''), skill('no', 'Mai', false)])])];
+    expect(printed(tree, CYCLE)).toEqual({
+      list: [['Langage', [['Septembre', ['sep']], ['Avril', ['apr']], ['Août', ['aug']]]]],
+      arrayByDomain: [['Langage', ['sep', 'apr', 'aug']]],
+      byMonth: [['Septembre', ['sep']], ['Avril', ['apr']], ['Août', ['aug']]],
+    });
+  });
+
+  // Stored values come from a file: one written by hand or by a newer program reads as the default.
+  test.each([
+    { name: 'two months', stored: { startPeriod: 'Octobre', endPeriod: 'Mars' }, read: { startPeriod: 'Octobre', endPeriod: 'Mars' } },
+    { name: 'the whole cycle keeps its end month', stored: CYCLE, read: CYCLE },
+    { name: 'an unknown start', stored: { startPeriod: 'Trimestre 1', endPeriod: 'Mars' }, read: { startPeriod: 'Septembre', endPeriod: 'Mars' } },
+    { name: 'an unknown end', stored: { startPeriod: 'Octobre', endPeriod: '' }, read: { startPeriod: 'Octobre', endPeriod: 'Juin' } },
+    { name: 'the whole cycle with an unknown end', stored: { startPeriod: 'Tout le cycle', endPeriod: 'toujours' }, read: { startPeriod: 'Tout le cycle', endPeriod: 'Juin' } },
+    { name: 'an unknown start before an early end', stored: { startPeriod: 'x', endPeriod: 'Septembre' }, read: { startPeriod: 'Septembre', endPeriod: 'Septembre' } },
+    { name: 'an end before the start', stored: { startPeriod: 'Juillet', endPeriod: 'Mars' }, read: { startPeriod: 'Juillet', endPeriod: 'Juillet' } },
+  ])('reading the stored period: $name', ({ stored, read }) => {
+    expect(readPeriod(stored)).toEqual(read);
+  });
+
+  test('an unknown stored end prints as the default June, not as nothing', () => {
+    const tree = [domain('Langage', [main('Oral', [skill('oct', 'Octobre'), skill('jul', 'Juillet')])])];
+    expect(printed(tree, { startPeriod: 'Septembre', endPeriod: 'Juni' }).byMonth).toEqual([['Octobre', ['oct']]]);
+  });
+
+  test('going back from the whole cycle to a month keeps the end month stored with it', () => {
+    expect(periodFrom('Tout le cycle', 'Mars')).toEqual(CYCLE);
+    expect(periodFrom('Octobre', readPeriod(CYCLE).endPeriod)).toEqual({ startPeriod: 'Octobre', endPeriod: 'Mars' });
+  });
+
+  const years = [earlier(2024, 'PS – Les Loups', '<p>Une belle année.</p>'), earlier(2023, 'TPS', '<p>&nbsp;</p><br>')];
+
+  test.each([
+    { name: 'the cover of a pupil in his third year', period: CYCLE, earlier: years, line: 'Tout le cycle 2023-2026', foot: 'Léa · Tout le cycle 2023-2026' },
+    { name: 'a pupil in his first year', period: CYCLE, earlier: [], line: 'Tout le cycle 2025-2026', foot: 'Léa · Tout le cycle 2025-2026' },
+    { name: 'months of the year ignore the earlier years', period: { startPeriod: 'Septembre', endPeriod: 'Juin' }, earlier: years, line: 'Septembre – Juin 2025-2026', foot: 'Léa · GS – Les Loups · 2025-2026' },
+  ])('$name: "$line"', ({ period, earlier, line, foot }) => {
+    expect(periodLine(period, 2025, earlier)).toBe(line);
+    expect(footerLine('Léa Martin', 'GS – Les Loups', 2025, period, earlier)).toBe(foot);
+    expect(windowTitle('Léa Martin', period, 2025, earlier)).toBe(`Carnet de Léa Martin – ${line}`);
+    const facts = { schoolName: '', schoolPicture: '', studentPicture: '', classroomName: '', studentName: '', startYear: 2025, period, earlierYears: earlier };
+    expect(coverLines([{ item: 'year', label: 'Année', show: true }], facts)).toEqual([{ item: 'year', level: 3, text: line }]);
+  });
+
+  test('earlier years oldest first, each under its heading, an assessment of tags and spaces alone left out', () => {
+    expect(earlierCycleYears(years).map(({ id, heading, assessment }) => ({ id, heading, assessment }))).toEqual([
+      { id: 'p2023', heading: 'Année 2023-2024 – TPS', assessment: '' },
+      { id: 'p2024', heading: 'Année 2024-2025 – PS – Les Loups', assessment: '<p>Une belle année.</p>' },
+    ]);
+    expect(earlierCycleYears([earlier(2024, 'PS', null)])[0].assessment).toBe('');
+  });
+
+  test("the earlier years' trees, whose pictures the booklet needs, only for the whole cycle", () => {
+    const tree = [domain('Langage', [main('Oral', [skill('a', 'Mai', true, { picture: 'pictures/a.jpg' })])])];
+    const withTree = [earlier(2024, 'PS', null, tree)];
+    expect(printedEarlierTrees(CYCLE, withTree)).toEqual(tree);
+    expect(printedEarlierTrees({ startPeriod: 'Septembre', endPeriod: 'Juin' }, withTree)).toEqual([]);
+    expect(printedEarlierTrees(CYCLE)).toEqual([]);
   });
 });

@@ -13,3 +13,11 @@ test.each([
   const student = { id: 'p1', classroom: 'c1', name, evaluation: null };
   expect(documentInfo(student, classroom, { ...defaultSettings(), schoolName: school })).toEqual({ title, author });
 });
+
+test('a booklet of the whole cycle names the cycle in its title', () => {
+  const student = { id: 'p1', classroom: 'c1', name: 'Léa Martin', evaluation: null };
+  const earlier = [{ classroom: { id: 'c0', name: 'Petite section', startYear: 2024, archived: 1 }, student: { ...student, id: 'p0' }, skills: [] }];
+  const settings = { ...defaultSettings(), schoolName: 'École des Lilas', startPeriod: 'Tout le cycle' };
+  expect(documentInfo(student, classroom, settings, earlier).title).toBe('Carnet de suivi – Léa – Tout le cycle 2024-2026');
+  expect(documentInfo(student, classroom, { ...settings, startPeriod: 'Septembre' }, earlier).title).toBe('Carnet de suivi – Léa – 2025-2026');
+});
