@@ -29,9 +29,11 @@ export interface PrintSource {
 
 /**
  * Reads the pupil whose page was opened last, its classroom, its tree and his
- * earlier school years, one after the other. The earlier years always come:
- * the period is chosen in the print window after the data arrived. Fails, with the Database's error already shown, when one of
- * the reads fails (no pupil opened yet, a pupil or classroom that is gone).
+ * earlier school years, one after the other. The earlier years come whatever
+ * the period, which the print window may change after the data arrived; a
+ * pupil in his first year sends none. Fails, with the Database's error
+ * already shown, when one of the reads fails (no pupil opened yet, a pupil
+ * or classroom that is gone).
  *
  * The classroom is the pupil's own: the current classroom changes with the
  * header tabs while the current pupil stays, and a booklet must never put a
@@ -50,6 +52,6 @@ export async function readPrintData(source: PrintSource): Promise<PrintData> {
     skills,
     settings: source.settings,
     dataPath: source.dataPath,
-    earlierYears,
+    ...(earlierYears.length > 0 ? { earlierYears } : {}),
   };
 }
