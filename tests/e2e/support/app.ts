@@ -165,10 +165,15 @@ export async function startApp(extraEnv: Record<string, string> = {}, home?: str
 /**
  * Waits until `check` holds, polling; fails with `what` after about `tries` × 100 ms.
  * Generous by default: the machines that run the suite are shared and often loaded.
+ * An element the page replaced while `check` looked at it only means "not yet".
  */
 export async function waitFor(check: () => Promise<boolean> | boolean, what: string, tries = 300): Promise<void> {
   for (let i = 0; i < tries; i++) {
-    if (await check()) return;
+    try {
+      if (await check()) return;
+    } catch (e) {
+      if (!/stale/i.test(String(e)) || i === tries - 1) throw e;
+    }
     await new Promise((r) => setTimeout(r, 100));
   }
   throw new Error(`timed out waiting for ${what}`);
