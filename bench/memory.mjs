@@ -31,8 +31,7 @@ function referenceKb(home) {
   });
 }
 
-const scratch = scratchFolder();
-try {
+async function pupilPageFigure(scratch) {
   const oneYear = await makeHome(join(scratch, 'one-year'), new Date().getFullYear(), false);
   const ours = [];
   const reference = [];
@@ -42,6 +41,12 @@ try {
     ours.push(await programWithPupilPage(home, 'Adam 01', settleMs));
   }
   figure('memory (pupil page open, all processes)', median(ours) / 1024, median(reference) / 1024, 'MB', 0);
+}
+
+const scratch = scratchFolder();
+try {
+  // BENCH_BIG_BOOKLET_ONLY=1 measures the largest booklet alone.
+  if (!process.env.BENCH_BIG_BOOKLET_ONLY) await pupilPageFigure(scratch);
 
   // The largest booklet: 400 skills, 200 pictures, laid out and printed.
   const big = join(scratch, 'big');
@@ -52,11 +57,20 @@ try {
   console.log(
     `big booklet (400 skills, 200 pictures, ${printed[0].pages} pages): peak ${(at('peakKb') / 1024).toFixed(0)} MB (all processes; ` +
       `${(at('laidOutPeakKb') / 1024).toFixed(0)} MB before printing), ` +
-      `longest pause of the print window ${at('longestPauseMs').toFixed(0)} ms, laid out in ${at('layoutMs').toFixed(0)} ms, printed in ${at('printMs').toFixed(0)} ms`,
+      `longest pause of the print window ${at('longestPauseMs').toFixed(0)} ms (${at('layoutPauseMs').toFixed(0)} ms while laying out, ${at('printPauseMs').toFixed(0)} ms while printing), ` +
+      `laid out in ${at('layoutMs').toFixed(0)} ms, printed in ${at('printMs').toFixed(0)} ms`,
   );
   if (process.env.BENCH_DETAIL) {
+    console.log(`  each run: ${printed.map((p) => `peak ${(p.peakKb / 1024).toFixed(0)} MB, pause ${p.longestPauseMs} ms`).join('; ')}`);
     const peaks = Object.entries(printed.at(-1).peakByProcessKb).map(([name, kb]) => `${name} ${(kb / 1024).toFixed(0)} MB`);
     console.log(`  peak of each process: ${peaks.join(', ')}`);
+    const last = printed.at(-1);
+    const mb = (kb) => (kb / 1024).toFixed(0);
+    const shares = Object.entries(last.atPeakKb).map(([name, kb]) => {
+      const p = last.atPeakParts[name];
+      return `${name} ${mb(kb)} MB (own ${mb(p.anonymousKb)}, files ${mb(p.filesKb)}, shared ${mb(p.sharedKb)})`;
+    });
+    console.log(`  at the peak (${last.peakAtMs} ms after "Imprimer", laid out at ${last.layoutMs} ms): ${shares.join(', ')}`);
   }
 } finally {
   removeFolder(scratch);

@@ -75,6 +75,12 @@ export async function programWithPupilPage(home: string, pupil: string, settleMs
   }
 }
 
+export interface ResidentParts {
+  anonymousKb: number;
+  filesKb: number;
+  sharedKb: number;
+}
+
 export interface BigBooklet {
   /** The highest resident memory of the program's processes, sampled every 100 ms, in kilobytes. */
   peakKb: number;
@@ -82,8 +88,15 @@ export interface BigBooklet {
   laidOutPeakKb: number;
   /** The highest resident memory of each process, in kilobytes, by its name and number. */
   peakByProcessKb: Record<string, number>;
+  /** Each process's share of `peakKb` when it was sampled, and when it was (ms from the pupil page's "Imprimer"). */
+  atPeakKb: Record<string, number>;
+  atPeakParts: Record<string, ResidentParts>;
+  peakAtMs: number;
   /** The longest a call into the print window waited for its page, in milliseconds. */
   longestPauseMs: number;
+  /** The same while the pages were laid out, and while they were printed. */
+  layoutPauseMs: number;
+  printPauseMs: number;
   /** From the pupil page's "Imprimer" until the pages were laid out with every picture. */
   layoutMs: number;
   /** From the print window's "Imprimer" until its print ended. */
@@ -110,24 +123,40 @@ export async function bigBookletMemory(home: string, pupil: string, pdf: string)
     if (!pid) throw new Error('the program is not running');
     let peakKb = treeResidentKb(pid);
     const peakByProcessKb: Record<string, number> = {};
+    let atPeakKb: Record<string, number> = {};
+    let atPeakParts: Record<string, ResidentParts> = {};
+    let peakAtMs = 0;
+    let start = Date.now();
     sampling = setInterval(() => {
       let total = 0;
+      const now: Record<string, number> = {};
+      const parts: Record<string, ResidentParts> = {};
       for (const p of tree(pid)) {
         try {
           const status = readFileSync(`/proc/${p}/status`, 'utf8');
           const kb = Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
           const name = `${/Name:\s+(\S+)/.exec(status)?.[1] ?? '?'} ${p}`;
           peakByProcessKb[name] = Math.max(peakByProcessKb[name] ?? 0, kb);
+          now[name] = kb;
+          // What the kernel counts of it: the process's own memory, mapped files (the engine's libraries,
+          // counted again in each process) and shared memory.
+          const part = (field: string) => Number(new RegExp(`${field}:\\s+(\\d+)`).exec(status)?.[1] ?? 0);
+          parts[name] = { anonymousKb: part('RssAnon'), filesKb: part('RssFile'), sharedKb: part('RssShmem') };
           total += kb;
         } catch {
           /* ended */
         }
       }
-      peakKb = Math.max(peakKb, total);
+      if (total > peakKb) {
+        peakKb = total;
+        atPeakKb = now;
+        atPeakParts = parts;
+        peakAtMs = Date.now() - start;
+      }
     }, 100);
 
     const main = await app.browser.getWindowHandle();
-    const start = Date.now();
+    start = Date.now();
     await app.browser.execute(() => document.querySelector<HTMLButtonElement>('.print-notebook')!.click());
     let print = '';
     while (!print) {
@@ -136,6 +165,7 @@ export async function bigBookletMemory(home: string, pupil: string, pdf: string)
     }
     await app.browser.switchToWindow(print);
     let longestPauseMs = 0;
+    let phasePauseMs = 0;
     // A page frozen for longer than the driver's time-out leaves the call unanswered: asked again, the pause goes on counting.
     let askedSince: number | null = null;
     const probe = async <T>(script: () => T): Promise<T> => {
@@ -144,6 +174,7 @@ export async function bigBookletMemory(home: string, pupil: string, pdf: string)
         try {
           const answer = await app.browser.execute(script);
           longestPauseMs = Math.max(longestPauseMs, Date.now() - since);
+          phasePauseMs = Math.max(phasePauseMs, Date.now() - since);
           askedSince = null;
           return answer as T;
         } catch (e) {
@@ -163,6 +194,8 @@ export async function bigBookletMemory(home: string, pupil: string, pdf: string)
     const pages = Number(await probe(() => document.querySelector('#content')?.getAttribute('data-pages')));
 
     const laidOutPeakKb = peakKb;
+    const layoutPauseMs = phasePauseMs;
+    phasePauseMs = 0;
     const printStart = Date.now();
     await probe(() => document.querySelector<HTMLButtonElement>('#print-controls .print')!.click());
     const spinning = () => document.querySelector('#print-controls .print .q-spinner') !== null;
@@ -171,7 +204,7 @@ export async function bigBookletMemory(home: string, pupil: string, pdf: string)
     while (await probe(spinning)) await new Promise((r) => setTimeout(r, 50));
     const printMs = Date.now() - printStart;
     pids = tree(pid);
-    return { peakKb, laidOutPeakKb, peakByProcessKb, longestPauseMs, layoutMs, printMs, pages };
+    return { peakKb, laidOutPeakKb, peakByProcessKb, atPeakKb, atPeakParts, peakAtMs, longestPauseMs, layoutPauseMs, printPauseMs: phasePauseMs, layoutMs, printMs, pages };
   } finally {
     clearInterval(sampling);
     await app.stop();
