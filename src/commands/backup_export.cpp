@@ -6,14 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "backup_database.h"
 #include "backup_files.h"
-#include "build_info.h"
 #include "regular_file.h"
 #include "system_error.h"
 #include "utf8.h"
@@ -64,16 +62,6 @@ Result<std::vector<Entry>> media_entries(const fs::path& folder, const char* med
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
     return entries;
-}
-
-std::string marker_text() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char created[32];
-    std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return Json{{"format", kArchiveFormat}, {"appVersion", kAppVersion}, {"created", created}}
-        .dump();
 }
 
 // Progress for the page: the first and last counts always, and in between
@@ -139,7 +127,8 @@ Outcome export_backup(const ExportBackupArgs& args, const BackupProgress& progre
     ScopedUtf8Locale utf8;
     ZipWriter writer(zip.value().fd());
     if (Failed failed = writer.open()) return fail(*failed);
-    if (Failed failed = writer.add_text(kMarker, marker_text())) return fail(*failed);
+    if (Failed failed = writer.add_text(kMarker, archive_marker_text(kArchiveFormat)))
+        return fail(*failed);
     pacer.tell(1);
     if (Failed failed = writer.add_file({kDatabase, copy.value().path()})) return fail(*failed);
     std::size_t done = 2;

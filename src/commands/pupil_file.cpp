@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string_view>
@@ -15,7 +14,6 @@
 #include "backup_database.h"
 #include "backup_files.h"
 #include "backup_restore.h"
-#include "build_info.h"
 #include "sqlite_handles.h"
 #include "system_error.h"
 #include "utf8.h"
@@ -231,16 +229,6 @@ Result<bool> keep_only_child(const std::string& path, const std::string& student
     return true;
 }
 
-std::string marker_text() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char created[32];
-    std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return Json{{"format", kPupilFileFormat}, {"appVersion", kAppVersion}, {"created", created}}
-        .dump();
-}
-
 // The checks a backup does not make: the rows are one child's, of this
 // program's current schema (an export writes no other), each in a classroom
 // of the file.
@@ -330,7 +318,7 @@ Outcome export_pupil_file(const ExportPupilFileArgs& args) {
     ScopedUtf8Locale utf8;
     ZipWriter writer(zip.value().fd());
     if (Failed failed = writer.open()) return export_failure(*failed);
-    if (Failed failed = writer.add_text(kPupilFileMarker, marker_text()))
+    if (Failed failed = writer.add_text(kPupilFileMarker, archive_marker_text(kPupilFileFormat)))
         return export_failure(*failed);
     if (Failed failed = writer.add_file({kDatabase, copy.value().path()}))
         return export_failure(*failed);

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <vector>
 
+#include "build_info.h"
 #include "regular_file.h"
+#include "result.h"
 #include "system_error.h"
 
 namespace tamarel::backup {
@@ -18,6 +21,15 @@ namespace {
 constexpr std::size_t kChunk = 1 << 16;
 
 }  // namespace
+
+std::string archive_marker_text(int format) {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char created[32];
+    std::strftime(created, sizeof created, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return Json{{"format", format}, {"appVersion", kAppVersion}, {"created", created}}.dump();
+}
 
 ZipWriter::ZipWriter(int fd) : fd_(fd), archive_(archive_write_new(), archive_write_free) {}
 

@@ -10,6 +10,10 @@
 
 namespace tamarel::backup {
 
+// The marker both of our archives start with: what they are (`format`, each
+// kind its own), the version that wrote them and when, in UTC.
+std::string archive_marker_text(int format);
+
 // One file of an archive: its name there and the file it is read from.
 struct ZipSource {
     std::string name;
