@@ -6,7 +6,8 @@ declare module 'pagedjs' {
   export class Previewer {
     constructor(options?: Record<string, unknown>);
     preview(content: Node, stylesheets: Record<string, string>[], renderTo: HTMLElement): Promise<Flow>;
+    on(event: 'page', listener: (page: unknown) => void): void;
     polisher: { destroy(): void };
-    chunker: { destroy(): void };
+    chunker: { destroy(): void; total: number };
   }
 }

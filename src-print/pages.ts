@@ -19,12 +19,14 @@ function markUnbreakable(source: HTMLElement, copy: HTMLElement): void {
   });
 }
 
-async function layOut(source: HTMLElement, target: HTMLElement, rules: string): Promise<number> {
+async function layOut(source: HTMLElement, target: HTMLElement, rules: string, progress?: (pages: number) => void): Promise<number> {
   current?.polisher.destroy();
   current?.chunker.destroy();
   target.replaceChildren();
   const previewer = new Previewer();
   current = previewer;
+  // Paged.js cuts one page per frame: the window repaints between pages, the count with it.
+  if (progress) previewer.on('page', () => progress(previewer.chunker.total));
   // Paged.js marks up what it is given: it gets a copy, the window's own booklet stays as Vue drew it.
   const copy = source.cloneNode(true) as HTMLElement;
   markUnbreakable(source, copy);
@@ -35,9 +37,9 @@ async function layOut(source: HTMLElement, target: HTMLElement, rules: string): 
 /**
  * Lays `source` out as pages inside `target`, after any layout still running
  * (two Paged.js runs at once would share the page's styles). Resolves with
- * the number of pages.
+ * the number of pages. `progress` hears the number of pages begun so far.
  */
-export function layOutPages(source: HTMLElement, target: HTMLElement, rules: string): Promise<number> {
-  queue = queue.catch(() => 0).then(() => layOut(source, target, rules));
+export function layOutPages(source: HTMLElement, target: HTMLElement, rules: string, progress?: (pages: number) => void): Promise<number> {
+  queue = queue.catch(() => 0).then(() => layOut(source, target, rules, progress));
   return queue;
 }

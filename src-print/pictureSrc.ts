@@ -53,10 +53,12 @@ export function skillPictures(skills: readonly SkillNode[]): string[] {
  * resolves once every one has a file to show: the reduced copy, or the
  * picture itself when it could not be made. The host keeps what it made, so
  * asking again for the same booklet costs a round trip per picture.
+ * `progress` hears how many pictures have an answer, out of how many.
  */
-export async function preparePrintedPictures(paths: readonly string[]): Promise<void> {
+export async function preparePrintedPictures(paths: readonly string[], progress?: (done: number, total: number) => void): Promise<void> {
   const next = new Map<string, string>();
   const queue = [...new Set(paths)];
+  const total = queue.length;
   const worker = async () => {
     for (let path = queue.shift(); path !== undefined; path = queue.shift()) {
       try {
@@ -65,6 +67,7 @@ export async function preparePrintedPictures(paths: readonly string[]): Promise<
         next.set(path, path);
         void logError(`Picture not reduced for printing, printed as it is: ${path}: ${String(e)}`, 'print').catch(() => {});
       }
+      progress?.(next.size, total);
     }
   };
   await Promise.all(Array.from({ length: Math.min(IN_FLIGHT, queue.length) }, worker));

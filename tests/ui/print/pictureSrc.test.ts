@@ -51,7 +51,8 @@ afterEach(() => setTransport({ invoke: () => Promise.reject(new Error('no host')
 test('every picture asked once at the printed box, a few at a time; a failed one is shown as it is, none before its answer', async () => {
   const host = slowHost((path) => path.endsWith('/p7.jpg'));
   const paths = Array.from({ length: 12 }, (_, i) => `/data/pictures/p${i}.jpg`);
-  const done = preparePrintedPictures([...paths, paths[0], paths[3]]);
+  const heard: string[] = [];
+  const done = preparePrintedPictures([...paths, paths[0], paths[3]], (count, total) => heard.push(`${count}/${total}`));
   expect(printedPictureSrc('/data/', 'pictures/p0.jpg')).toBe('');
   await host.drain();
   await done;
@@ -61,6 +62,8 @@ test('every picture asked once at the printed box, a few at a time; a failed one
   expect(asked.every((c) => c.args.width === PRINTED_PICTURE_BOX.width && c.args.height === PRINTED_PICTURE_BOX.height)).toBe(true);
   expect(host.mostInFlight()).toBeGreaterThan(1);
   expect(host.mostInFlight()).toBeLessThanOrEqual(4);
+  // The progress counts each distinct picture once, the failed one included, up to all of them.
+  expect(heard).toEqual(paths.map((_, i) => `${i + 1}/12`));
 
   expect(printedPictureSrc('/data/', 'pictures/p0.jpg')).toBe(url('/tmp/tamarel-print-x/p0.jpg'));
   expect(printedPictureSrc('/data/', 'pictures/p7.jpg')).toBe(url('/data/pictures/p7.jpg'));
