@@ -38,7 +38,9 @@ export default defineConfig({
           include: ['tests/e2e/**/*.test.ts'],
           globalSetup: ['tests/e2e/support/globalSetup.ts'],
           environment: 'node',
-          testTimeout: 120000,
+          // A walk through several screens takes two minutes on a loaded
+          // machine; each step's own wait still fails fast on a fault.
+          testTimeout: 300000,
           hookTimeout: 120000,
           // One program under Xvfb at a time: the machine has two cores.
           fileParallelism: false,
