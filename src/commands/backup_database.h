@@ -13,13 +13,13 @@ namespace tamarel::backup {
 // ui/data/schema.ts holds the same number (SCHEMA_VERSION): change both
 // together. A backup of an older version down to kOldestSchemaVersion is
 // sound too: the page migrates it when it opens the restored file.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 inline constexpr int kOldestSchemaVersion = 1;
 
 // Every object of the schema, as the page's ui/data/schema.ts creates it:
-// its tables, and its indexes with the table of each. Versions 1 and 2 have
-// the same objects (version 2 adds a column to a table), so only kinds, names
-// and tables are compared, never the columns a CREATE statement lists. A database holding
+// its tables, and its indexes with the table of each. Versions 1 to 3 have
+// the same objects (versions 2 and 3 add columns to a table), so only kinds,
+// names and tables are compared, never the columns a CREATE statement lists. A database holding
 // anything else (a trigger, a view, another table or index) was not written
 // by this program, and a trigger in it would run at the teacher's next
 // change. A test reads schema.ts to see that both lists agree.

@@ -44,6 +44,7 @@ import {
   type StoredResult,
 } from './skillResults';
 import { SqlConnection, type BatchQuery } from './SqlConnection';
+import { SYNTHESIS_DOMAINS, SYNTHESIS_ROWS, fillSynthesis, type SynthesisDocument, type SynthesisLevel, type SynthesisSettings } from './synthesis';
 import type {
   ClassroomRow,
   ClassroomSkillRow,
@@ -808,5 +809,49 @@ export class Database {
         await this.deleteStudentSubtree(studentId, child.id, seen);
       }
     }
+  }
+
+  // ---- End-of-cycle summary ---------------------------------------------
+
+  /**
+   * The summary of a pupil filled from his results of every year of the
+   * cycle (this year's tree and his earlier years') and the settings: what
+   * the pupil page shows and what printing lays out.
+   */
+  async getSynthesis(studentId: string, settings: SynthesisSettings): Promise<SynthesisDocument> {
+    const student = await this.getStudent(studentId);
+    const rows = await this.select<StudentSkillRow>('SELECT * FROM student_skill WHERE student=?1 ORDER BY position', [studentId]);
+    const current = assembleSkillsTree(rows, SkillMapper.studentSkillToObject);
+    const earlier = await this.getEarlierYears(studentId);
+    return fillSynthesis(student, [...earlier.map((year) => year.skills), current], settings);
+  }
+
+  /** Keeps the level the teacher chose for a row of the pupil's summary; null goes back to the suggestion. */
+  setSynthesisLevel(studentId: string, rowId: string, level: SynthesisLevel | null): Promise<boolean> {
+    if (!SYNTHESIS_ROWS.some((row) => row.id === rowId)) throw new AppError(`La ligne ${rowId} de la synthèse n'existe pas.`);
+    return this.writeSynthesis(studentId, 'levels', rowId, level);
+  }
+
+  /** Keeps the "points forts et besoins" text of a domain of the pupil's summary. */
+  setSynthesisText(studentId: string, domainId: string, text: string): Promise<boolean> {
+    if (!SYNTHESIS_DOMAINS.some((domain) => domain.id === domainId)) {
+      throw new AppError(`Le domaine ${domainId} de la synthèse n'existe pas.`);
+    }
+    return this.writeSynthesis(studentId, 'texts', domainId, text);
+  }
+
+  // One statement changes one member, so that changes sent one after the
+  // other without waiting never undo each other. A column that holds no JSON
+  // object (none yet, or written by other means) starts again from an empty
+  // record.
+  private writeSynthesis(studentId: string, section: 'levels' | 'texts', key: string, value: string | null): Promise<boolean> {
+    const record = "CASE WHEN json_valid(synthesis) AND json_type(synthesis) = 'object' THEN synthesis ELSE '{}' END";
+    const withSection = `json_set(${record}, '$.${section}', json(CASE WHEN json_type(${record}, '$.${section}') = 'object' THEN json_extract(${record}, '$.${section}') ELSE '{}' END))`;
+    const path = `$.${section}.${JSON.stringify(key)}`;
+    const sql =
+      value === null
+        ? `UPDATE student SET synthesis = json_remove(${withSection}, ?2) WHERE id = ?1`
+        : `UPDATE student SET synthesis = json_set(${withSection}, ?2, ?3) WHERE id = ?1`;
+    return this.execute(sql, value === null ? [studentId, path] : [studentId, path, value]);
   }
 }

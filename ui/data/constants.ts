@@ -64,6 +64,7 @@ export function defaultSettings(): Settings {
     coverItems: defaultCoverItems(),
     password: '',
     help: {},
+    synthesisLinks: {},
   };
 }
 

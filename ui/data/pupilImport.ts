@@ -71,6 +71,7 @@ export function readPupilRows(rows: PupilFileRows): PupilRows {
         evaluation: 'nullable',
         portrait: 'nullable',
         child: 'nullable',
+        synthesis: 'nullable',
       }),
     ),
     studentSkills: list(rows.studentSkills).map((row) =>
@@ -155,7 +156,7 @@ function treeSkills(nodes: readonly SkillNode[], above: string[] = [], found = n
  * row of that year with its results and assessment. In the classroom he gets
  * a row with the classroom's tree, his latest name and portrait; when the
  * file holds the classroom's own year, its results go onto the skills of the
- * same titles, and its assessment with them. A year after the classroom's
+ * same titles, and its assessment and end-of-cycle summary with them. A year after the classroom's
  * is refused: the file is more recent than the class.
  */
 export function planPupilImport(classroom: ClassroomRow, tree: readonly SkillNode[], rows: PupilRows): PupilImportPlan {
@@ -197,8 +198,8 @@ export function planPupilImport(classroom: ClassroomRow, tree: readonly SkillNod
     }
     const studentId = newId();
     queries.push([
-      'INSERT INTO student (id, classroom, name, evaluation, portrait, child) VALUES (?1, ?2, ?3, ?4, ?5, ?6)',
-      [studentId, copy.id, student.name, student.evaluation ?? '', student.portrait ?? null, child],
+      'INSERT INTO student (id, classroom, name, evaluation, portrait, child, synthesis) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)',
+      [studentId, copy.id, student.name, student.evaluation ?? '', student.portrait ?? null, child, student.synthesis ?? null],
     ]);
     // His nodes keep the classroom's nodes' new identifiers; his own get new ones.
     const own = new Map<string, string>();
@@ -220,8 +221,8 @@ export function planPupilImport(classroom: ClassroomRow, tree: readonly SkillNod
   const studentId = newId();
   const sameYear = pupilYears.find((entry) => entry.year.startYear === classroom.startYear)?.student;
   queries.push([
-    'INSERT INTO student (id, classroom, name, evaluation, portrait, child) VALUES (?1, ?2, ?3, ?4, ?5, ?6)',
-    [studentId, classroom.id, name, sameYear?.evaluation ?? '', portrait, child],
+    'INSERT INTO student (id, classroom, name, evaluation, portrait, child, synthesis) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)',
+    [studentId, classroom.id, name, sameYear?.evaluation ?? '', portrait, child, sameYear?.synthesis ?? null],
   ]);
   queries.push([COPY_CLASSROOM_SKILLS_TO_STUDENT, [classroom.id, studentId, JSON.stringify(defaultSkillResult())]]);
   let carried = 0;

@@ -1,10 +1,10 @@
-// The database schema, version 2. Foreign keys are declared for the record
+// The database schema, version 3. Foreign keys are declared for the record
 // but not enforced: the connection is opened with them switched off, and the
 // delete operations remove a parent row before its children.
 
 /** The `settings` row that holds the schema version. */
 export const SCHEMA_VERSION_KEY = 'version';
-export const SCHEMA_VERSION = 2;
+export const SCHEMA_VERSION = 3;
 
 /** Every table of the schema, in the order in which they are created. */
 export const SCHEMA_TABLES = ['settings', 'classroom', 'classroom_skill', 'student', 'student_skill'] as const;
@@ -45,6 +45,7 @@ export const CREATE_STUDENT_TABLE = `CREATE TABLE IF NOT EXISTS student (
   evaluation TEXT,
   portrait TEXT,
   child VARCHAR(36),
+  synthesis TEXT,
   FOREIGN KEY (classroom) REFERENCES classroom (id)
 )`;
 
@@ -66,6 +67,12 @@ export const SCHEMA_MIGRATIONS: readonly SchemaMigration[] = [
       'ALTER TABLE student ADD COLUMN child VARCHAR(36)',
       'UPDATE student SET child = id',
     ],
+  },
+  // The end-of-cycle summary of a grande section pupil: the levels the
+  // teacher chose and the texts typed, as JSON; NULL while nothing is.
+  {
+    version: 3,
+    statements: ['ALTER TABLE student ADD COLUMN synthesis TEXT'],
   },
 ];
 

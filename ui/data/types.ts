@@ -37,6 +37,8 @@ export interface Settings {
   password: string;
   /** Help banners the user hid: banner id to false. */
   help: Record<string, boolean>;
+  /** The branches each row of the end-of-cycle summary reads, where the teacher changed them; see synthesis.ts. */
+  synthesisLinks: Record<string, (readonly [string] | readonly [string, string])[]>;
 }
 
 /** A pupil's result on one skill, stored as compact JSON in `student_skill.data`. */
@@ -136,6 +138,11 @@ export interface StudentRow {
    * means than this program; absent as `portrait` is.
    */
   child?: string | null;
+  /**
+   * The end-of-cycle summary, as JSON (see synthesis.ts); null while nothing
+   * is chosen or typed. Absent as `portrait` is.
+   */
+  synthesis?: string | null;
 }
 
 /** One earlier school year of a pupil: his row of that year, its classroom and his tree with its results. */

@@ -164,9 +164,9 @@ TEST(CheckBackup, RefusesEveryFaultWithItsMessageAndChangesNothing) {
          zip(ours.replacing("data.sqlite", database_bytes(work.path(), "7"))),
          "La base de données de la sauvegarde vient d'une version inconnue de Tamarel (version "
          "7)."},
-        {"an automatic backup of an unknown version", bytes(database_bytes(work.path(), "3")),
+        {"an automatic backup of an unknown version", bytes(database_bytes(work.path(), "4")),
          "La base de données de la sauvegarde vient d'une version inconnue de Tamarel (version "
-         "3)."},
+         "4)."},
         {"an automatic backup of version 0", bytes(database_bytes(work.path(), "0")),
          "La base de données de la sauvegarde vient d'une version inconnue de Tamarel (version "
          "0)."},
@@ -176,6 +176,21 @@ TEST(CheckBackup, RefusesEveryFaultWithItsMessageAndChangesNothing) {
                            "ALTER TABLE student ADD COLUMN portrait TEXT;"
                            "UPDATE settings SET value = '2' WHERE id = 'version';"
                            "INSERT INTO student VALUES ('p1', 'c1', 'Léa', '', 'pictures/p.jpg')")),
+         ""},
+        {"an automatic backup of version 3, a pupil with an end-of-cycle summary",
+         bytes(database_with(work.path(),
+                             "ALTER TABLE student ADD COLUMN portrait TEXT;"
+                             "ALTER TABLE student ADD COLUMN child VARCHAR(36);"
+                             "ALTER TABLE student ADD COLUMN synthesis TEXT;"
+                             "UPDATE settings SET value = '3' WHERE id = 'version';"
+                             "INSERT INTO student VALUES ('p1', 'c1', 'Léa', '', NULL, 'p1', "
+                             "'{\"levels\":{\"writing\":\"often\"},\"texts\":{}}')")),
+         ""},
+        {"a backup of version 3 in our zip",
+         in_zip("ALTER TABLE student ADD COLUMN portrait TEXT;"
+                "ALTER TABLE student ADD COLUMN child VARCHAR(36);"
+                "ALTER TABLE student ADD COLUMN synthesis TEXT;"
+                "UPDATE settings SET value = '3' WHERE id = 'version'"),
          ""},
         {"a damaged automatic backup", bytes(database_bytes(work.path(), "1", true)),
          kDamagedDatabase},

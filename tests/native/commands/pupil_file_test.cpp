@@ -35,10 +35,11 @@ std::string forbidden(const std::string& entry) {
 // (2025); Tom, her classmate this year, has no child of his own recorded;
 // Zoé is in another class. Each pupil's year has its results and media.
 void make_school_database(const std::string& path) {
-    make_tamarel_database(path, 0, "2");
+    make_tamarel_database(path, 0, "3");
     run_sql(path,
             "ALTER TABLE student ADD COLUMN portrait TEXT;"
             "ALTER TABLE student ADD COLUMN child VARCHAR(36);"
+            "ALTER TABLE student ADD COLUMN synthesis TEXT;"
             "INSERT INTO settings VALUES ('notes', 'Réunion des parents de Tom');"
             "INSERT INTO classroom VALUES ('ps', 'Petite section', 2024, 1),"
             " ('ms', 'Moyenne section', 2025, 0), ('other', 'Autre classe', 2025, 0);"
@@ -49,10 +50,11 @@ void make_school_database(const std::string& path) {
             " ('s-ms', 'ms', 'm-ms', 'Raconter', 2, NULL),"
             " ('d-o', 'other', NULL, 'Agir', 0, NULL);"
             "INSERT INTO student VALUES"
-            " ('lea-ps', 'ps', 'Léa', '<div>Année de PS</div>', NULL, 'lea'),"
-            " ('lea-ms', 'ms', 'Léa', '', 'pictures/lea-portrait.jpg', 'lea'),"
-            " ('tom', 'ms', 'Tom', 'SECRET-DE-TOM', 'pictures/tom-portrait.jpg', NULL),"
-            " ('zoe', 'other', 'Zoé', '', NULL, 'zoe');"
+            " ('lea-ps', 'ps', 'Léa', '<div>Année de PS</div>', NULL, 'lea', NULL),"
+            " ('lea-ms', 'ms', 'Léa', '', 'pictures/lea-portrait.jpg', 'lea',"
+            "  '{\"levels\":{\"writing\":\"often\"},\"texts\":{\"world\":\"Curieuse\"}}'),"
+            " ('tom', 'ms', 'Tom', 'SECRET-DE-TOM', 'pictures/tom-portrait.jpg', NULL, NULL),"
+            " ('zoe', 'other', 'Zoé', '', NULL, 'zoe', NULL);"
             "INSERT INTO student_skill VALUES"
             " ('d-ps', 'lea-ps', NULL, 'Langage', 0, NULL, 0),"
             " ('m-ps', 'lea-ps', 'd-ps', 'Oral', 1, NULL, 1),"
@@ -128,7 +130,9 @@ TEST(ExportPupilFile, HoldsEveryYearOfTheChildAndNothingOfTheOthers) {
          {"d-ps", "m-ps", "s-ps", "d-ms", "m-ms", "s-ms"}},
         {"SELECT student || '/' || id FROM student_skill ORDER BY position",
          {"lea-ps/d-ps", "lea-ps/m-ps", "lea-ps/s-ps", "lea-ms/d-ms", "lea-ms/s-ms"}},
-        {"SELECT id || '=' || value FROM settings", {"version=2"}},
+        {"SELECT id || '=' || value FROM settings", {"version=3"}},
+        {"SELECT IFNULL(synthesis, '') FROM student ORDER BY id",
+         {R"({"levels":{"writing":"often"},"texts":{"world":"Curieuse"}})", ""}},
         {"PRAGMA freelist_count", {"0"}},
     };
     for (const Case& c : cases) {
@@ -225,7 +229,9 @@ TEST(ReadPupilFile, AnswersHisRowsAndMovesInTheMediaTheFolderLacks) {
     ASSERT_EQ(rows["students"].size(), 2u);
     EXPECT_EQ(rows["students"][0], Json::parse(R"({"id":"lea-ps","classroom":"ps","name":"Léa",
                               "evaluation":"<div>Année de PS</div>","portrait":null,
-                              "child":"lea"})"));
+                              "child":"lea","synthesis":null})"));
+    EXPECT_EQ(rows["students"][1]["synthesis"],
+              R"({"levels":{"writing":"often"},"texts":{"world":"Curieuse"}})");
     EXPECT_EQ(rows["classroomSkills"].size(), 6u);
     EXPECT_EQ(rows["studentSkills"].size(), 5u);
     EXPECT_EQ(rows["studentSkills"][2]["data"],
@@ -308,7 +314,8 @@ TEST(ReadPupilFile, RefusesEveryHostileOrDamagedFileAndChangesNothing) {
          database("CREATE TRIGGER purge AFTER INSERT ON student BEGIN DELETE FROM student; END"),
          "", kForeign},
         {"a view", database("CREATE VIEW pupils AS SELECT * FROM student"), "", kForeign},
-        {"two children", database("INSERT INTO student VALUES ('x', 'ms', 'X', '', NULL, 'x')"), "",
+        {"two children",
+         database("INSERT INTO student VALUES ('x', 'ms', 'X', '', NULL, 'x', NULL)"), "",
          "Ce fichier contient plusieurs enfants : ce n'est pas le carnet d'un seul élève."},
         {"no pupil", database("DELETE FROM student"), "", "Ce carnet ne contient aucun élève."},
         {"a pupil in a classroom the file lacks", database("DELETE FROM classroom WHERE id='ps'"),

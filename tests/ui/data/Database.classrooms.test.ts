@@ -291,6 +291,6 @@ describe('failures on the way', () => {
     await fx.execute('DROP TRIGGER refuse_DELETE_student');
     await fx.database.clean();
     for (const table of ['student_skill', 'student', 'classroom_skill', 'classroom']) expect(await countRows(table)).toBe(0);
-    expect(await fx.select('SELECT * FROM settings')).toEqual([{ id: 'version', value: '2' }]);
+    expect(await fx.select('SELECT * FROM settings')).toEqual([{ id: 'version', value: '3' }]);
   });
 });

@@ -142,12 +142,12 @@ describe('a version-1 data.sqlite at start-up', () => {
     expect(after).toEqual({
       ...before,
       settings: [{ id: 'version', value: String(schema.SCHEMA_VERSION) }],
-      // Every pupil so far is a child of his own.
-      student: before.student.map((row) => ({ ...row, portrait: null, child: row.id })),
+      // Every pupil so far is a child of his own; both steps ran.
+      student: before.student.map((row) => ({ ...row, portrait: null, child: row.id, synthesis: null })),
     });
-    // The column comes last, where a new file's CREATE statement has it.
+    // The columns come last, where a new file's CREATE statement has them.
     const columns = await connection.select<{ name: string }>('SELECT name FROM pragma_table_info(?1)', ['student']);
-    expect(columns.map((c) => c.name)).toEqual(['id', 'classroom', 'name', 'evaluation', 'portrait', 'child']);
+    expect(columns.map((c) => c.name)).toEqual(['id', 'classroom', 'name', 'evaluation', 'portrait', 'child', 'synthesis']);
     // The layer reads and writes the new column on a migrated file.
     if (before.student.length > 0) {
       const database = await first.layer.Database.get();
@@ -176,13 +176,13 @@ describe('a version-1 data.sqlite at start-up', () => {
   });
 
   test('a file of a newer version is refused with its message, untouched and not copied', async () => {
-    const { folder } = await versionOneFolder(pupilsWithResults, { version: '3' });
+    const { folder } = await versionOneFolder(pupilsWithResults, { version: '4' });
     const bytes = readFileSync(join(folder, 'data.sqlite'));
     const run = await startOn(folder);
     await expect(run.load()).rejects.toThrow("Impossible d'initialiser la configuration");
     await expectShown(
       run.cmd,
-      `Le fichier de données data.sqlite du dossier «\u00a0${folder}/\u00a0» vient d'une version plus récente de Tamarel (version 3) : cette version ne peut pas l'utiliser et n'y a rien écrit. Installez la dernière version de Tamarel.`,
+      `Le fichier de données data.sqlite du dossier «\u00a0${folder}/\u00a0» vient d'une version plus récente de Tamarel (version 4) : cette version ne peut pas l'utiliser et n'y a rien écrit. Installez la dernière version de Tamarel.`,
       { lasting: true },
     );
     await run.cmd.close();
@@ -190,7 +190,7 @@ describe('a version-1 data.sqlite at start-up', () => {
     expect(existsSync(join(folder, 'backups'))).toBe(false);
   });
 
-  test('a step that fails leaves the file at version 1, every step taken back', async () => {
+  test('a step that fails leaves the file at version 1, both steps taken back', async () => {
     const { folder } = await versionOneFolder(pupilsWithResults);
     const { cmd, layer } = await freshLayer();
     await layer.Database.initPath(folder);
@@ -214,6 +214,51 @@ describe('a version-1 data.sqlite at start-up', () => {
   });
 });
 
+// Version 2 as it left a file: portraits, and the same child in two classrooms.
+const versionTwoPupils: Fill = async (connection, layer) => {
+  await pupilsWithResults(connection, layer);
+  await connection.execute('ALTER TABLE student ADD COLUMN portrait TEXT');
+  await connection.execute('ALTER TABLE student ADD COLUMN child VARCHAR(36)');
+  await connection.execute("UPDATE student SET child = 'lea' WHERE id IN ('p1', 'p2')");
+  await connection.execute("UPDATE student SET child = id, portrait = 'pictures/noe.jpg' WHERE id = 'p3'");
+  await connection.execute("UPDATE settings SET value = '2' WHERE id = 'version'");
+};
+
+describe('a version-2 data.sqlite at start-up', () => {
+  test('gains the summary column, last and empty, every row kept, a copy of it kept first', async () => {
+    const { folder, before } = await versionOneFolder(versionTwoPupils);
+    expect(before.settings).toEqual([{ id: 'version', value: '2' }]);
+
+    const run = await startOn(folder);
+    await run.load();
+    const database = await run.layer.Database.get();
+    const connection = database.getConnector();
+    expect(await contents(connection)).toEqual({
+      ...before,
+      settings: [{ id: 'version', value: '3' }],
+      student: before.student.map((row) => ({ ...row, synthesis: null })),
+    });
+    const columns = await connection.select<{ name: string }>('SELECT name FROM pragma_table_info(?1)', ['student']);
+    expect(columns.map((c) => c.name)).toEqual(['id', 'classroom', 'name', 'evaluation', 'portrait', 'child', 'synthesis']);
+
+    // The layer writes the new column on the migrated file.
+    await database.setSynthesisLevel('p2', 'writing', 'often');
+    await database.setSynthesisText('p2', 'world', 'Curieuse de tout.');
+    expect(JSON.parse(String((await database.getStudent('p2')).synthesis))).toEqual({
+      levels: { writing: 'often' },
+      texts: { world: 'Curieuse de tout.' },
+    });
+
+    const kept = keptCopies(folder);
+    expect(kept).toHaveLength(1);
+    const copy = await run.layer.SqlConnection.open(join(folder, 'backups', kept[0]));
+    expect(await contents(copy)).toEqual(before);
+    await copy.close();
+    await database.disconnect();
+    await expect(run.cmd.call('check_backup', { path: join(folder, 'data.sqlite') })).resolves.toBe(true);
+  });
+});
+
 describe('schemaUpgrade', () => {
   test.each([
     [
@@ -230,11 +275,13 @@ describe('schemaUpgrade', () => {
               'UPDATE student SET child = id',
             ],
           },
+          { version: 3, statements: ['ALTER TABLE student ADD COLUMN synthesis TEXT'] },
         ],
       },
     ],
-    ['2', { kind: 'current' }],
-    ['3', { kind: 'newer', version: '3' }],
+    ['2', { kind: 'older', from: 2, steps: [{ version: 3, statements: ['ALTER TABLE student ADD COLUMN synthesis TEXT'] }] }],
+    ['3', { kind: 'current' }],
+    ['4', { kind: 'newer', version: '4' }],
     ['0', { kind: 'unknown', version: '0' }],
     ['1.5', { kind: 'unknown', version: '1.5' }],
     [null, { kind: 'unknown', version: null }],

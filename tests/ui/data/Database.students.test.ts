@@ -28,7 +28,7 @@ describe('creating pupils', () => {
     expect(classroomRows).toHaveLength(12);
 
     const pupil = await fx.database.createStudent(classroom, 'Léa');
-    expect(await fx.select('SELECT * FROM student')).toEqual([{ id: pupil, classroom, name: 'Léa', evaluation: '', portrait: null, child: pupil }]);
+    expect(await fx.select('SELECT * FROM student')).toEqual([{ id: pupil, classroom, name: 'Léa', evaluation: '', portrait: null, child: pupil, synthesis: null }]);
     const rows = await fx.select('SELECT * FROM student_skill ORDER BY position');
     expect(rows).toEqual(
       classroomRows.map((row, k) => ({
@@ -114,7 +114,7 @@ describe('a pupil and its tree', () => {
     const [pupil] = pupils;
     expect(await fx.database.renameStudent(pupil, 'Léa M.')).toBe(true);
     expect(await fx.database.updateStudentEvaluation(pupil, '<p>Très bien.</p>')).toBe(true);
-    expect(await fx.database.getStudent(pupil)).toEqual({ id: pupil, classroom, name: 'Léa M.', evaluation: '<p>Très bien.</p>', portrait: null, child: pupil });
+    expect(await fx.database.getStudent(pupil)).toEqual({ id: pupil, classroom, name: 'Léa M.', evaluation: '<p>Très bien.</p>', portrait: null, child: pupil, synthesis: null });
     // The portrait is saved alone; removing it (null or an empty value) stores NULL.
     for (const [portrait, stored] of [['pictures/lea.jpg', 'pictures/lea.jpg'], ['', null], ['pictures/b.png', 'pictures/b.png'], [null, null]]) {
       expect(await fx.database.updateStudentPortrait(pupil, portrait)).toBe(true);

@@ -84,7 +84,7 @@ describe('opening', () => {
       { name: 'student_skill_position', tbl_name: 'student_skill' },
     ]);
     expect(await snapshot()).toEqual(before);
-    expect(before.settings).toEqual([{ id: 'version', value: '2' }]);
+    expect(before.settings).toEqual([{ id: 'version', value: '3' }]);
 
     // Each lookup that other classrooms' rows would slow down reads an index
     // instead of walking a table.
@@ -185,6 +185,7 @@ describe('with a new database', () => {
       ['evaluation', 'TEXT', 0, 0],
       ['portrait', 'TEXT', 0, 0],
       ['child', 'VARCHAR(36)', 0, 0],
+      ['synthesis', 'TEXT', 0, 0],
     ]);
     // The primary key of a pupil's node is (student, id).
     expect(await columns('student_skill')).toEqual([
@@ -197,7 +198,7 @@ describe('with a new database', () => {
       ['position', 'INTEGER', 0, 0],
     ]);
     expect(await fx.select('SELECT id, value, typeof(value) AS type FROM settings')).toEqual([
-      { id: 'version', value: '2', type: 'text' },
+      { id: 'version', value: '3', type: 'text' },
     ]);
     for (const table of ['classroom', 'classroom_skill', 'student', 'student_skill']) {
       expect(await fx.select(`SELECT * FROM ${table}`), table).toEqual([]);

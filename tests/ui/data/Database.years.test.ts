@@ -68,8 +68,8 @@ describe('moving a class to the next school year', () => {
 
     const moved = after.student.slice(3);
     expect(moved).toEqual([
-      { id: expect.any(String), classroom: next, name: 'Léa', evaluation: '', portrait: 'pictures/lea.jpg', child: year.lea },
-      { id: expect.any(String), classroom: next, name: 'Hugo', evaluation: '', portrait: null, child: year.hugo },
+      { id: expect.any(String), classroom: next, name: 'Léa', evaluation: '', portrait: 'pictures/lea.jpg', child: year.lea, synthesis: null },
+      { id: expect.any(String), classroom: next, name: 'Hugo', evaluation: '', portrait: null, child: year.hugo, synthesis: null },
     ]);
     expect((await fx.database.getStudents(next)).map((s) => [s.name, s.valid])).toEqual([
       ['Hugo', 0],

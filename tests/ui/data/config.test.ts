@@ -117,7 +117,7 @@ describe('loadConfig', () => {
     expect(read(join(run.appDir, 'settings.json'))).toBe(JSON.stringify(run.defaults));
     expect(run.Database.getDbFilePath()).toBe(join(run.appDir, 'data.sqlite'));
     const connector = (await run.Database.get()).getConnector();
-    expect(await connector.select('SELECT * FROM settings', [])).toEqual([{ id: 'version', value: '2' }]);
+    expect(await connector.select('SELECT * FROM settings', [])).toEqual([{ id: 'version', value: '3' }]);
     expect(await connector.select("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", [])).toEqual(
       ['settings', 'classroom', 'classroom_skill', 'student', 'student_skill'].map((name) => ({ name })),
     );

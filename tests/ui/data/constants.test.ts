@@ -32,7 +32,7 @@ describe('settings', () => {
         '{"item":"title","label":"Titre","show":true},{"item":"school","label":"École","show":true},' +
         '{"item":"school_picture","label":"Photo","show":true},{"item":"classroom","label":"Classe","show":true},' +
         '{"item":"student_picture","label":"Photo de l\'élève","show":true},{"item":"student","label":"Élève","show":true},{"item":"year","label":"Année","show":true}],' +
-        '"password":"","help":{}}',
+        '"password":"","help":{},"synthesisLinks":{}}',
     );
   });
 

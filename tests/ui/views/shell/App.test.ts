@@ -508,7 +508,7 @@ describe('services for the print window', () => {
     const data = host.events.emitted.find((e) => e.event === 'print-data')!.payload as Record<string, unknown>;
     const db = await app.m.Database.get();
     expect(data).toEqual({
-      student: { id: fixture.pupils.lea, classroom: fixture.classrooms.a, name: 'Léa', evaluation: '', portrait: null, child: fixture.pupils.lea },
+      student: { id: fixture.pupils.lea, classroom: fixture.classrooms.a, name: 'Léa', evaluation: '', portrait: null, child: fixture.pupils.lea, synthesis: null },
       classroom: { id: fixture.classrooms.a, name: 'Petits', startYear: 2025, archived: 0 },
       skills: JSON.parse(JSON.stringify(await db.getStudentSkillsTree(fixture.pupils.lea))),
       settings: app.m.constants.defaultSettings(),
