@@ -27,6 +27,7 @@ export const SETTINGS_DIALOG_KEYS = [
   'teacherName',
   'signatureTeacher',
   'signatureGrayFilter',
+  'synthesisLinks',
   'password',
 ] as const satisfies readonly (keyof Settings)[];
 

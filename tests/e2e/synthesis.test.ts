@@ -1,0 +1,104 @@
+// The end-of-maternelle summary on the pupil page of the real program, at
+// 1366 × 768: a grande section pupil whose time and space skills are all
+// validated sees "réussit souvent" suggested there, changes one row's level
+// with a click, types a "points forts" text, and finds both again once the
+// program is started anew.
+import { afterEach, expect, it } from 'vitest';
+import { models } from '@ui/data/models';
+import { startApp, waitFor, type RunningApp } from './support/app';
+import { openPupil, typeText } from './support/interact';
+import { openProgramDatabase, preparedHome, shot, shown, texts, type ProgramDatabase } from './support/page';
+
+let app: RunningApp | null = null;
+let db: ProgramDatabase | null = null;
+afterEach(async () => {
+  await app?.stop();
+  await db?.close();
+  app = null;
+  db = null;
+});
+
+/** The row's cells, as the marks they show: C the teacher's choice, S the suggestion, '' none. */
+const rowMarks = (a: RunningApp, row: string) =>
+  a.browser.execute(
+    (id: string) =>
+      [...document.querySelectorAll(`.synthesis-row[data-row="${id}"] .synthesis-level`)].map((cell) =>
+        cell.classList.contains('synthesis-chosen') ? 'C' : cell.classList.contains('synthesis-suggested') ? 'S' : '',
+      ),
+    row,
+  );
+
+async function waitMarks(a: RunningApp, row: string, expected: string[]): Promise<void> {
+  await waitFor(async () => JSON.stringify(await rowMarks(a, row)) === JSON.stringify(expected), `the marks ${expected.join('|')} on ${row}`);
+}
+
+it('suggests levels from the results, keeps the teacher’s choice and text over a restart', async () => {
+  let pupil = '';
+  const home = await preparedHome(async ({ Database }) => {
+    const database = await Database.get();
+    const classroom = await database.createClassroom('GS – Les Hérissons', 2026, models['Grande section']);
+    pupil = await database.createStudent(classroom, 'Léa Martin');
+    await database.createStudent(classroom, 'Noé Petit');
+    // Every skill of "Se repérer dans le temps" and "Se repérer dans l'espace" validated.
+    const tree = await database.getStudentSkillsTree(pupil);
+    const world = tree.find((domain) => domain.title === 'Explorer le monde')!;
+    for (const main of world.skills ?? []) {
+      if (!main.title.startsWith('Se repérer')) continue;
+      for (const skill of main.skills ?? []) {
+        await database.updateStudentSkillOptions(pupil, skill.id, { skillId: skill.id, comment: '', obtainingMonth: 'Mai', valid: true, picture: '' });
+      }
+    }
+  });
+
+  app = await startApp({}, home);
+  await app.browser.setWindowSize(1366, 768);
+  await openPupil(app, 'Léa Martin');
+  await shown(app, '.synthesis-table');
+  expect(await texts(app, '.synthesis-table thead th')).toEqual([
+    '',
+    'Léa ne réussit pas encore',
+    'Léa est en voie de réussite',
+    'Léa réussit souvent',
+    'Points forts et besoins à prendre en compte',
+  ]);
+  expect((await texts(app, '.synthesis-notice'))[0]).toContain('suggestions');
+  // Mostly validated: "réussit souvent"; nothing validated in the number rows: "ne réussit pas encore".
+  await waitMarks(app, 'time-and-space', ['', '', 'S']);
+  await waitMarks(app, 'using-numbers', ['S', '', '']);
+
+  // One click chooses another level; a text typed for the domain.
+  await app.browser.$('.synthesis-row[data-row="using-numbers"] .synthesis-level[data-level="on-the-way"]').click();
+  await waitMarks(app, 'using-numbers', ['', 'C', '']);
+  await app.browser.$('.synthesis-domain[data-domain="world"] .synthesis-text textarea').click();
+  await typeText(app, 'Curieuse de tout.');
+  await app.browser.$('.synthesis-section').scrollIntoView();
+  await shot(app, 'synthesis-section-1366x768.png');
+
+  db = await openProgramDatabase(app);
+  const database = db;
+  await waitFor(async () => {
+    const [row] = await database.select<{ synthesis: string | null }>('SELECT synthesis FROM student WHERE id = ?1', [pupil]);
+    return row.synthesis !== null && JSON.parse(row.synthesis).texts?.world === 'Curieuse de tout.';
+  }, 'the text stored');
+  const [stored] = await database.select<{ synthesis: string }>('SELECT synthesis FROM student WHERE id = ?1', [pupil]);
+  expect(JSON.parse(stored.synthesis)).toEqual({ levels: { 'using-numbers': 'on-the-way' }, texts: { world: 'Curieuse de tout.' } });
+  await database.close();
+  db = null;
+
+  // Started again: the choice and the text are read back, the suggestion still shown elsewhere.
+  await app.stop();
+  app = await startApp({}, home);
+  await app.browser.setWindowSize(1366, 768);
+  await openPupil(app, 'Léa Martin');
+  await shown(app, '.synthesis-table');
+  await waitMarks(app, 'using-numbers', ['', 'C', '']);
+  await waitMarks(app, 'time-and-space', ['', '', 'S']);
+  await waitFor(
+    async () => (await app!.browser.$('.synthesis-domain[data-domain="world"] .synthesis-text textarea').getValue()) === 'Curieuse de tout.',
+    'the text shown again',
+  );
+
+  // Back to the suggestion with one click.
+  await app.browser.$('.synthesis-row[data-row="using-numbers"] .synthesis-reset').click();
+  await waitMarks(app, 'using-numbers', ['S', '', '']);
+});
