@@ -6,7 +6,7 @@
 import { afterEach, expect, it } from 'vitest';
 import { models } from '@ui/data/models';
 import { startApp, waitFor, type RunningApp } from './support/app';
-import { openPupil, typeText } from './support/interact';
+import { click, openPupil, openSettings, showTab, typeText } from './support/interact';
 import { openProgramDatabase, preparedHome, shot, shown, texts, type ProgramDatabase } from './support/page';
 
 let app: RunningApp | null = null;
@@ -101,4 +101,35 @@ it('suggests levels from the results, keeps the teacher’s choice and text over
   // Back to the suggestion with one click.
   await app.browser.$('.synthesis-row[data-row="using-numbers"] .synthesis-reset').click();
   await waitMarks(app, 'using-numbers', ['S', '', '']);
+});
+
+it('a row whose links the teacher removed in the settings suggests nothing, until its default links come back', async () => {
+  const home = await preparedHome(async ({ Database }) => {
+    const database = await Database.get();
+    const classroom = await database.createClassroom('MS/GS – Les Loups', 2026, models['Grande section']);
+    await database.createStudent(classroom, 'Léa Martin');
+  });
+  app = await startApp({}, home);
+  const a = app;
+  await a.browser.setWindowSize(1366, 768);
+  await openPupil(a, 'Léa Martin');
+  await waitMarks(a, 'sorting', ['S', '', '']);
+
+  await openSettings(a);
+  await showTab(a, 'Synthèse', '.settings-synthesis');
+  const chips = '.synthesis-link-row[data-row="sorting"] .synthesis-link-chip';
+  expect(await texts(a, `${chips} .q-chip__content`)).toEqual(['Explorer des formes, des grandeurs, des suites organisées']);
+  await shot(a, 'synthesis-links-1366x768.png');
+  await click(a, `${chips} .q-chip__icon--remove`);
+  await waitFor(async () => (await texts(a, chips)).length === 0, 'the link removed');
+  await click(a, '.settings-save');
+  await waitMarks(a, 'sorting', ['', '', '']);
+  expect(await texts(a, '.synthesis-row[data-row="sorting"] .synthesis-tally')).toEqual(['Aucune compétence liée : pas de suggestion.']);
+
+  await openSettings(a);
+  await showTab(a, 'Synthèse', '.settings-synthesis');
+  await click(a, '.synthesis-link-row[data-row="sorting"] .synthesis-link-defaults');
+  await waitFor(async () => (await texts(a, chips)).length === 1, 'the default link back');
+  await click(a, '.settings-save');
+  await waitMarks(a, 'sorting', ['S', '', '']);
 });

@@ -65,7 +65,7 @@ beforeEach(() => {
 describe('opening', () => {
   test('edits a copy taken at each opening: "Annuler" keeps the store as it was; "Archives" only with archived classrooms', async () => {
     const view = await open({ schoolName: 'École des Lilas', teacherName: 'Mme Durand' });
-    expect(tabs()).toEqual(['École', 'Signature', 'Synthèse de fin de maternelle', 'Avancé', 'Sécurité']);
+    expect(tabs()).toEqual(['École', 'Signature', 'Synthèse', 'Avancé', 'Sécurité']);
     expect(document.querySelector<HTMLInputElement>('.school-name textarea, .school-name input')?.value).toBe('École des Lilas');
     type('.school-name', '');
     await flushPromises();
@@ -79,7 +79,7 @@ describe('opening', () => {
     await fx().database.setClassroomArchiveState(archived, true);
     view.store.setSettings({ ...view.store.settings, schoolName: 'École du Parc' });
     useEventBus().emit(BusEvent.ShowSettings);
-    await until(() => expect(tabs()).toEqual(['École', 'Signature', 'Synthèse de fin de maternelle', 'Archives', 'Avancé', 'Sécurité']));
+    await until(() => expect(tabs()).toEqual(['École', 'Signature', 'Synthèse', 'Archives', 'Avancé', 'Sécurité']));
     expect(document.querySelector<HTMLInputElement>('.school-name textarea, .school-name input')?.value).toBe('École du Parc');
   });
 
@@ -218,7 +218,7 @@ describe('archived classrooms', () => {
     expect(view.store.classrooms.map((c) => c.id)).toEqual([active, old[0]]);
 
     click('.archived-classroom .unarchive');
-    await until(() => expect(tabs()).toEqual(['École', 'Signature', 'Synthèse de fin de maternelle', 'Avancé', 'Sécurité']));
+    await until(() => expect(tabs()).toEqual(['École', 'Signature', 'Synthèse', 'Avancé', 'Sécurité']));
     expect(view.store.classrooms.map((c) => c.id).sort()).toEqual([active, ...old].sort());
     expect(pageText()).toContain("Nom de l'école");
     expect(dialogOpen()).toBe(true);
