@@ -18,6 +18,7 @@ import {
 } from '@ui/data/synthesis';
 import { defaultSettings } from '@ui/data/constants';
 import type { SkillNode, SkillsModel } from '@ui/data/types';
+import { DAMAGED_PUPIL_FILE, importPupil, readPupilRows } from '@ui/data/pupilImport';
 import { type DatabaseFixture, openDatabaseFixture } from './databaseFixture';
 
 /** A pupil's tree: domain → main skill → as many skills as `valid` has entries, validated where true. */
@@ -240,6 +241,32 @@ describe('what is stored for a pupil', () => {
     expect(() => fx.database.setSynthesisLevel(id, 'cooking', 'often')).toThrow("La ligne cooking de la synthèse n'existe pas.");
     expect(() => fx.database.setSynthesisText(id, 'cooking', 'x')).toThrow("Le domaine cooking de la synthèse n'existe pas.");
     expect((await fx.database.getStudent(id)).synthesis).toBeNull();
+  });
+
+  test("a pupil's file brings the summary of each of his years with it; a summary that is no text is a damaged file", async () => {
+    const classroom = await fx.database.createClassroom('GS – Les Loups', 2026, model);
+    const earlier = JSON.stringify({ levels: { writing: 'not-yet' }, texts: {} });
+    const current = JSON.stringify({ levels: { writing: 'often' }, texts: { world: 'Curieuse.' } });
+    const rows = {
+      classrooms: [
+        { id: 'ms', name: 'MS', startYear: 2025, archived: 1 },
+        { id: 'gs', name: 'GS', startYear: 2026, archived: 0 },
+      ],
+      classroomSkills: [],
+      students: [
+        { id: 'a', classroom: 'ms', name: 'Léa', evaluation: null, portrait: null, child: 'x', synthesis: earlier },
+        { id: 'b', classroom: 'gs', name: 'Léa', evaluation: null, portrait: null, child: 'x', synthesis: current },
+      ],
+      studentSkills: [],
+    };
+    const plan = await importPupil(fx.database, classroom, readPupilRows(rows));
+    expect((await fx.database.getStudent(plan.studentId)).synthesis).toBe(current);
+    const [year] = await fx.database.getEarlierYears(plan.studentId);
+    expect(year.student.synthesis).toBe(earlier);
+
+    const spoilt = structuredClone(rows);
+    (spoilt.students[0] as Record<string, unknown>).synthesis = { levels: {} };
+    expect(() => readPupilRows(spoilt)).toThrow(DAMAGED_PUPIL_FILE);
   });
 
   test("the suggestion reads this year's results and the earlier years', the choice stays the pupil's of this year", async () => {
