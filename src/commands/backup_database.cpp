@@ -33,17 +33,6 @@ Fault sqlite_fault(sqlite3* db, int code) {
     return Fault{std::move(text), full};
 }
 
-Result<ConnectionPtr> open(const std::string& path, int flags) {
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    ConnectionPtr db(raw);
-    if (rc != SQLITE_OK)
-        return Result<ConnectionPtr>::failure(db ? store::last_error(db.get())
-                                                 : sqlite3_errstr(rc));
-    sqlite3_extended_result_codes(db.get(), 1);
-    return db;
-}
-
 // The first column of every row of `sql`; fails with SQLite's message.
 Result<std::vector<std::string>> column(sqlite3* db, const char* sql) {
     using Texts = std::vector<std::string>;
@@ -106,6 +95,17 @@ Result<std::vector<Row>> schema_objects(sqlite3* db) {
 
 }  // namespace
 
+Result<ConnectionPtr> open_database(const std::string& path, int flags) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    ConnectionPtr db(raw);
+    if (rc != SQLITE_OK)
+        return Result<ConnectionPtr>::failure(db ? store::last_error(db.get())
+                                                 : sqlite3_errstr(rc));
+    sqlite3_extended_result_codes(db.get(), 1);
+    return db;
+}
+
 bool is_known_schema_object(std::string_view type, std::string_view name, std::string_view table,
                             const char* sql) {
     auto our_table = [](std::string_view name) {
@@ -129,10 +129,10 @@ bool is_known_schema_object(std::string_view type, std::string_view name, std::s
 }
 
 Failed copy_database(const std::string& source, const std::string& destination) {
-    auto from = open(source, SQLITE_OPEN_READONLY);
+    auto from = open_database(source, SQLITE_OPEN_READONLY);
     if (!from.ok()) return Fault{from.error()};
     sqlite3_busy_timeout(from.value().get(), kBusyMilliseconds);
-    auto to = open(destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    auto to = open_database(destination, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (!to.ok()) return Fault{to.error()};
     sqlite3* dest = to.value().get();
     // A copy that fails is thrown away whole: it needs no journal of its own,
@@ -166,7 +166,7 @@ Failed copy_database(const std::string& source, const std::string& destination) 
 }
 
 Status check_database(const std::string& path) {
-    auto opened = open(path, SQLITE_OPEN_READONLY);
+    auto opened = open_database(path, SQLITE_OPEN_READONLY);
     if (!opened.ok()) return Status::failure(kDamaged);
     sqlite3* db = opened.value().get();
 

@@ -6,6 +6,7 @@
 
 #include "backup_files.h"
 #include "result.h"
+#include "sqlite_handles.h"
 
 namespace tamarel::backup {
 
@@ -45,6 +46,10 @@ inline constexpr std::array kSchemaObjects{
 // An older file may lack some of our indexes: they are added when it opens.
 bool is_known_schema_object(std::string_view type, std::string_view name, std::string_view table,
                             const char* sql);
+
+// A connection of its own to the database file `path` (SQLite open `flags`),
+// with extended result codes, or the text of why it could not be opened.
+Result<store::ConnectionPtr> open_database(const std::string& path, int flags);
 
 // Copies the database `source` into the file `destination` (which may exist
 // empty) with SQLite's online backup, through a read-only connection of its

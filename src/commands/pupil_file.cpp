@@ -58,16 +58,6 @@ std::string in_pupil_words(const std::string& text) {
     return worded;
 }
 
-Result<ConnectionPtr> open_database(const std::string& path, int flags) {
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    ConnectionPtr db(raw);
-    if (rc != SQLITE_OK)
-        return Result<ConnectionPtr>::failure(db ? store::last_error(db.get())
-                                                 : sqlite3_errstr(rc));
-    return db;
-}
-
 Result<StatementPtr> prepare(sqlite3* db, const char* sql) {
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK)
