@@ -72,7 +72,7 @@ describe('settings', () => {
 
     await openSettings(a);
     expect(await texts(a, '.settings-dialog .dialog-header .text-h6')).toEqual(['Paramètres']);
-    await waitFor(async () => (await tabLabels(a)).length === 5, 'the Archives tab');
+    await waitFor(async () => (await tabLabels(a)).length === 6, 'the Archives tab');
     expect(await tabLabels(a)).toEqual(['École', 'Signature', 'Synthèse', 'Archives', 'Avancé', 'Sécurité']);
     await shown(a, '.settings-school');
     await shot(a, 'settings-school.png');
@@ -87,7 +87,7 @@ describe('settings', () => {
     expect(await lines(a, '.archived-classroom')).toEqual([['Les Petits', '2025-2026', 'unarchive']]);
     await shot(a, 'settings-archives.png');
     await click(a, '.archived-classroom .unarchive');
-    await waitFor(async () => (await tabLabels(a)).length === 4, 'the Archives tab gone');
+    await waitFor(async () => (await tabLabels(a)).length === 5, 'the Archives tab gone');
     expect(await tabLabels(a)).toEqual(['École', 'Signature', 'Synthèse', 'Avancé', 'Sécurité']);
     await waitFor(async () => (await texts(a, '.classroom-tabs .q-tab')).length === 2, 'the classroom tabs');
     expect(await texts(a, '.classroom-tabs .q-tab')).toEqual(['Les Moyens', 'Les Petits']);
