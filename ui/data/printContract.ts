@@ -3,10 +3,15 @@
 // The print window reaches the data layer through this module only, so it
 // holds types and constants and nothing that opens the database.
 import type { ClassroomRow, EarlierYear, Settings, SkillNode, StudentRow } from './types';
+import type { SynthesisDocument } from './synthesis';
 
 export type { ClassroomRow, CoverDecoration, EarlierYear, CoverItem, PrintModel, Settings, SkillNode, StudentRow } from './types';
 export { COVER_DECORATIONS, PRINT_MODELS, completeSettings, defaultSettings } from './constants';
 export { schoolYearText } from './schoolYear';
+export type { FilledDomain, FilledRow, SynthesisDocument, SynthesisLevel } from './synthesis';
+
+/** What the print window is asked to show: the pupil's booklet, or his end-of-maternelle summary. */
+export type PrintDocument = 'booklet' | 'synthesis';
 
 /** Sent by the print window: the main window answers with "print-data". */
 export const GET_PRINT_DATA_EVENT = 'get-print-data';
@@ -28,6 +33,11 @@ export interface PrintData {
    * to give; only a window of the same program reads it.
    */
   earlierYears?: EarlierYear[];
+  /**
+   * The pupil's end-of-maternelle summary, filled: when present the window
+   * prints it instead of the booklet, and `skills` may be empty.
+   */
+  synthesis?: SynthesisDocument;
 }
 
 /** The settings that the print window's controls change. */

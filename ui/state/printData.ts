@@ -1,7 +1,7 @@
 // The two services the main window performs for the print window: the pupil
 // data it asks for, and the print options it sends back.
 import { Database } from '../data/Database';
-import { PRINT_KEYS, type PrintData } from '../data/printContract';
+import { PRINT_KEYS, type PrintData, type PrintDocument } from '../data/printContract';
 import type { Settings } from '../data/types';
 
 /**
@@ -25,11 +25,14 @@ export interface PrintSource {
   readonly currentStudent: string | null;
   readonly settings: Settings;
   readonly dataPath: string;
+  /** The booklet unless said otherwise. */
+  readonly printDocument?: PrintDocument;
 }
 
 /**
  * Reads the pupil whose page was opened last, its classroom, its tree and his
- * earlier school years, one after the other. The earlier years come whatever
+ * earlier school years, one after the other; for his summary, the summary
+ * filled from all his years instead of the trees. The earlier years come whatever
  * the period, which the print window may change after the data arrived; a
  * pupil in his first year sends none. Fails, with the Database's error
  * already shown, when one of the reads fails (no pupil opened yet, a pupil
@@ -44,6 +47,10 @@ export async function readPrintData(source: PrintSource): Promise<PrintData> {
   const database = await Database.get();
   const student = await database.getStudent(studentId);
   const classroom = await database.getClassroom(student.classroom);
+  if (source.printDocument === 'synthesis') {
+    const synthesis = await database.getSynthesis(student.id, source.settings);
+    return { student, classroom, skills: [], settings: source.settings, dataPath: source.dataPath, synthesis };
+  }
   const skills = await database.getStudentSkillsTree(student.id);
   const earlierYears = await database.getEarlierYears(student.id);
   return {

@@ -9,6 +9,7 @@ import * as config from '../data/config';
 import { defaultSettings } from '../data/constants';
 import { Database } from '../data/Database';
 import type { ClassroomRow, Settings, StudentListItem, StudentRow } from '../data/types';
+import type { PrintDocument } from '../data/printContract';
 
 /** The classroom page found no classroom for its address. */
 export const NOT_FOUND: unique symbol = Symbol('classroom-not-found');
@@ -58,6 +59,8 @@ export const useStore = defineStore('main', () => {
   const students = ref<StudentListItem[]>([]);
   const currentClassroom = ref<CurrentClassroom>(null);
   const currentStudent = ref<string | null>(null);
+  // What the print window shows when it asks: the last document a page asked to print.
+  const printDocument = ref<PrintDocument>('booklet');
   const settings = ref<Settings>(defaultSettings());
   const dataPath = ref('');
 
@@ -76,6 +79,10 @@ export const useStore = defineStore('main', () => {
 
   function setCurrentStudent(id: string | null): void {
     currentStudent.value = id;
+  }
+
+  function setPrintDocument(document: PrintDocument): void {
+    printDocument.value = document;
   }
 
   function setClassrooms(list: ClassroomRow[]): void {
@@ -199,6 +206,8 @@ export const useStore = defineStore('main', () => {
     students,
     currentClassroom,
     currentStudent,
+    printDocument,
+    setPrintDocument,
     settings,
     dataPath,
     showHelp,

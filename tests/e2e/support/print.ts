@@ -8,10 +8,10 @@ import { waitFor, type RunningApp } from './app';
 import { click } from './interact';
 import { shown } from './page';
 
-/** Presses "Imprimer" on the open pupil page and moves the driver into the print window once it shows a booklet. */
-export async function openPrintWindow(a: RunningApp): Promise<{ main: string; print: string }> {
+/** Presses "Imprimer" (or another print button) on the open pupil page and moves the driver into the print window once it shows. */
+export async function openPrintWindow(a: RunningApp, button = '.print-notebook'): Promise<{ main: string; print: string }> {
   const main = await a.browser.getWindowHandle();
-  await click(a, '.print-notebook');
+  await click(a, button);
   let print = '';
   await waitFor(async () => {
     print = (await a.browser.getWindowHandles()).find((h) => h !== main) ?? '';

@@ -5,6 +5,7 @@ import { flushPromises } from '@vue/test-utils';
 import { QSelect } from 'quasar';
 import { afterAll, afterEach, beforeAll, expect, test, vi } from 'vitest';
 import { defaultSettings, type PrintData, type Settings } from '@ui/data/printContract';
+import { fillSynthesis, SYNTHESIS_TITLE } from '@ui/data/synthesis';
 import AppPrint from '@print/AppPrint.vue';
 import { mountWithApp, startHost, type Host } from '../support/mount';
 
@@ -194,4 +195,30 @@ test('the whole cycle: each earlier year under its heading with all its months a
   expect(wrapper.find('.list-by-domain').text()).not.toContain('Chanter');
   expect(select('end-period').props('disable')).toBe(false);
   expect(document.title).toBe('Carnet de Léa Martin – Septembre – Avril 2023-2024');
+});
+
+test('a pupil’s summary shows instead of the booklet: its crosses where the levels are, only the buttons above', async () => {
+  const { wrapper } = await mountWithApp(AppPrint);
+  await flushPromises();
+  const payload = booklet();
+  const synthesis = fillSynthesis(
+    { ...payload.student, synthesis: JSON.stringify({ levels: { 'using-numbers': 'on-the-way' }, texts: { world: 'Curieuse.' } }) },
+    [],
+    { schoolName: 'École des Lilas', teacherName: 'Mme Durand', directionName: '', signatureTeacher: '', signatureDirection: '' },
+  );
+  host.events.send('print-data', { ...payload, skills: [], synthesis });
+  await flushPromises();
+
+  expect(wrapper.find('#cover-sheet').exists()).toBe(false);
+  expect(wrapper.find('.select-print-model').exists()).toBe(false);
+  expect(wrapper.find('#print-controls .print').exists()).toBe(true);
+  expect(document.title).toBe('Synthèse de fin de maternelle – Léa Martin – 2023-2024');
+  const sheet = wrapper.find('.synthesis-sheet');
+  expect(sheet.find('.synthesis-title').text()).toBe(SYNTHESIS_TITLE);
+  expect(sheet.findAll('.synthesis-domain')).toHaveLength(5);
+  // Nothing validated and nothing linked in an empty tree: the teacher's one choice is the only cross.
+  const crosses = sheet.findAll('.synthesis-cross').map((cross) => [cross.element.closest('tr')!.getAttribute('data-row'), cross.element.closest('td')!.getAttribute('data-level')]);
+  expect(crosses).toEqual([['using-numbers', 'on-the-way']]);
+  expect(sheet.find('.synthesis-domain[data-domain="world"] .synthesis-strengths').text()).toBe('Curieuse.');
+  expect(sheet.find('.synthesis-signature-teacher').text()).toContain('Mme Durand');
 });

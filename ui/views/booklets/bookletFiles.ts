@@ -1,6 +1,7 @@
 // The names of the class's booklet files: one per pupil, each a name every
 // common file system takes, none twice, and the ones already in the folder
 // known before anything is written.
+import type { PrintDocument } from '../../data/printContract';
 import { schoolYearText } from '../../data/schoolYear';
 
 // "/" and NUL no Linux file system takes; the others a USB stick's or a
@@ -14,15 +15,17 @@ export function portableName(name: string): string {
 }
 
 /**
- * "Carnet de suivi - Léa Martin - 2025-2026.pdf" for each pupil, in order; a
- * name met before gets " (2)", then " (3)". Names are compared without case,
- * since some file systems hold "LÉA" and "Léa" as one file.
+ * "Carnet de suivi - Léa Martin - 2025-2026.pdf" for each pupil, in order
+ * ("Synthèse - Léa Martin - 2025-2026.pdf" for the summaries); a name met
+ * before gets " (2)", then " (3)". Names are compared without case, since
+ * some file systems hold "LÉA" and "Léa" as one file.
  */
-export function bookletFileNames(pupilNames: readonly string[], startYear: number): string[] {
+export function bookletFileNames(pupilNames: readonly string[], startYear: number, document: PrintDocument = 'booklet'): string[] {
   const year = schoolYearText(startYear);
+  const prefix = document === 'synthesis' ? 'Synthèse' : 'Carnet de suivi';
   const taken = new Set<string>();
   return pupilNames.map((pupil) => {
-    const base = `Carnet de suivi - ${portableName(pupil)} - ${year}`;
+    const base = `${prefix} - ${portableName(pupil)} - ${year}`;
     let name = `${base}.pdf`;
     for (let n = 2; taken.has(name.toLocaleLowerCase('fr')); n++) name = `${base} (${n}).pdf`;
     taken.add(name.toLocaleLowerCase('fr'));

@@ -2,6 +2,8 @@
 // between two pupils, the watch over a print window that stops answering,
 // and the words said at the end.
 
+import type { PrintDocument } from '../../data/printContract';
+
 export interface RunPupil {
   id: string;
   name: string;
@@ -117,11 +119,14 @@ export async function runClass(
   return end;
 }
 
-/** "25 carnets créés dans /dossier", then each pupil not written, named. */
-export function endMessage(end: RunEnd, folder: string): string {
+/** "25 carnets créés dans /dossier" ("25 synthèses créées…" for the summaries), then each pupil not written, named. */
+export function endMessage(end: RunEnd, folder: string, document: PrintDocument = 'booklet'): string {
   const count = end.written.length;
-  const lines = [`${count} ${count === 1 ? 'carnet créé' : 'carnets créés'} dans ${folder}`];
+  const made =
+    document === 'synthesis' ? (count === 1 ? 'synthèse créée' : 'synthèses créées') : count === 1 ? 'carnet créé' : 'carnets créés';
+  const lines = [`${count} ${made} dans ${folder}`];
   if (end.stopped) lines.push('Arrêté avant la fin.');
-  for (const failure of end.failed) lines.push(`Carnet de ${failure.name} non créé : ${failure.reason}`);
+  const what = document === 'synthesis' ? 'Synthèse' : 'Carnet';
+  for (const failure of end.failed) lines.push(`${what} de ${failure.name} non créé${document === 'synthesis' ? 'e' : ''} : ${failure.reason}`);
   return lines.join('\n');
 }

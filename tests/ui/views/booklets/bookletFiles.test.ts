@@ -33,6 +33,14 @@ describe('bookletFileNames', () => {
   });
 });
 
+test('the summaries are named after the pupils the same way, under their own title', () => {
+  expect(bookletFileNames(['Léa Martin', 'Tom', 'léa martin'], 2025, 'synthesis')).toEqual([
+    'Synthèse - Léa Martin - 2025-2026.pdf',
+    'Synthèse - Tom - 2025-2026.pdf',
+    'Synthèse - léa martin - 2025-2026 (2).pdf',
+  ]);
+});
+
 test('the files already in the folder are found, and the question counts them', () => {
   const names = bookletFileNames(['Léa', 'Tom', 'Léa'], 2025);
   const entries = ['Carnet de suivi - Léa - 2025-2026 (2).pdf', 'notes.txt', 'Carnet de suivi - Tom - 2025-2026.pdf'];

@@ -44,6 +44,10 @@ test('a stop asked during the second booklet lets it end and starts no other', a
   expect(end).toEqual({ written: ['Léa.pdf', 'Tom.pdf'], failed: [], stopped: true });
   expect(endMessage(end, '/d')).toBe('2 carnets créés dans /d\nArrêté avant la fin.');
   expect(endMessage({ written: ['a.pdf'], failed: [], stopped: false }, '/d')).toBe('1 carnet créé dans /d');
+  expect(endMessage({ written: ['a.pdf'], failed: [], stopped: false }, '/d', 'synthesis')).toBe('1 synthèse créée dans /d');
+  expect(endMessage({ ...end, failed: [{ name: 'Tom', reason: 'gone' }] }, '/d', 'synthesis')).toBe(
+    '2 synthèses créées dans /d\nArrêté avant la fin.\nSynthèse de Tom non créée : gone',
+  );
 });
 
 test('a print window closed during a booklet costs that pupil only: it is opened again for the next', async () => {
