@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -313,7 +314,56 @@ Result<PdfSlimming> rewrite(const std::string& path, const PdfDocumentInfo& info
     return slimming;
 }
 
+Result<int> join(const std::vector<std::string>& parts, const std::string& destination,
+                 const PdfDocumentInfo& info) {
+    if (parts.empty()) return Result<int>::failure("no part to join");
+    QPDF joined;
+    joined.emptyPDF();
+    QPDFPageDocumentHelper pages(joined);
+    // A copied page reads its streams from its part only when written: every
+    // part stays open until then.
+    std::vector<std::unique_ptr<QPDF>> sources;
+    int count = 0;
+    for (const std::string& path : parts) {
+        auto source = std::make_unique<QPDF>();
+        source->setSuppressWarnings(true);
+        // A part that needs repairs was not printed whole.
+        source->setAttemptRecovery(false);
+        source->processFile(path.c_str());
+        std::vector<QPDFPageObjectHelper> part_pages =
+            QPDFPageDocumentHelper(*source).getAllPages();
+        if (part_pages.empty()) return Result<int>::failure(path + ": no page");
+        for (QPDFPageObjectHelper& page : part_pages) {
+            pages.addPage(page, false);
+            ++count;
+        }
+        sources.push_back(std::move(source));
+    }
+    set_info(joined, info);
+
+    auto staged = StagedFile::create(destination);
+    if (!staged.ok()) return Result<int>::failure(staged.error());
+    std::FILE* out = staged.value().stream();
+    if (!out) return Result<int>::failure(system_error_text(errno));
+    QPDFWriter writer(joined);
+    writer.setOutputFile(destination.c_str(), out, false);
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.write();
+    if (Status done = staged.value().commit(); !done.ok())
+        return Result<int>::failure(done.error());
+    return count;
+}
+
 }  // namespace
+
+Result<int> join_pdf_parts(const std::vector<std::string>& parts, const std::string& destination,
+                           const PdfDocumentInfo& info) {
+    try {
+        return join(parts, destination, info);
+    } catch (const std::exception& e) {
+        return Result<int>::failure(e.what());
+    }
+}
 
 Result<PdfSlimming> slim_printed_pdf(const std::string& path, const PdfDocumentInfo& info) {
     // qpdf reports a damaged file, and every fault of its own, by throwing.

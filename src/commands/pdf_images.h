@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "result.h"
 
@@ -33,5 +34,15 @@ inline constexpr int kPrintedPictureQuality = 85;
 // `path` and renamed over it only when whole; on any failure the file is left
 // exactly as it was and the error says why (for the log).
 Result<PdfSlimming> slim_printed_pdf(const std::string& path, const PdfDocumentInfo& info);
+
+// Writes the pages of the PDFs `parts`, part after part and each part's pages
+// in their order, as one document at `destination` with `info`. A booklet is
+// printed a few pages at a time so that the engine never holds all its
+// pictures at once; this puts it back together. The document is staged beside
+// `destination` and renamed over it only when whole: on any failure (a part
+// missing, damaged or without pages) `destination` is as it was and the error
+// says why. The parts are left to the caller.
+Result<int> join_pdf_parts(const std::vector<std::string>& parts, const std::string& destination,
+                           const PdfDocumentInfo& info);
 
 }  // namespace tamarel

@@ -76,6 +76,36 @@ export async function printPageTo(folder: string, name: string, info: { title: s
 }
 
 /**
+ * Begins printing the calling window's page a few pages at a time: into the
+ * PDF `to.folder`/`to.name` when given, otherwise through the system's print
+ * dialog; the booklet will have this title and author. True when the parts
+ * can be printed, false when the teacher cancelled the dialog; fails with a
+ * French message.
+ */
+export function printPartsBegin(to?: { folder: string; name: string }, info?: { title: string; author: string }): Promise<boolean> {
+  return invoke<boolean>('print_parts_begin', to || info ? { ...to, ...info } : undefined);
+}
+
+/** Prints what the calling window's page shows the printing engine now as the next part. Fails with a French message. */
+export async function printPart(): Promise<void> {
+  await invoke<boolean>('print_part');
+}
+
+/**
+ * Joins the parts printed into the booklet and writes it to its file (which
+ * appears only once whole) or sends it to the printer chosen. Fails with a
+ * French message; nothing is written then.
+ */
+export async function printPartsFinish(): Promise<void> {
+  await invoke<boolean>('print_parts_finish');
+}
+
+/** Drops the parts printed so far; nothing is written. */
+export async function printPartsAbandon(): Promise<void> {
+  await invoke<null>('print_parts_abandon');
+}
+
+/**
  * Copies the data folder's "data.sqlite" to "backups/data-YYYY-MM-DD.sqlite"
  * (today's local date) and keeps the ten newest of these copies. Answers the
  * name of the file written, or null when there is no database yet or today's

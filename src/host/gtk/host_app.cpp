@@ -93,6 +93,25 @@ struct PrintPageToArgs {
     }
 };
 
+// No folder: through the dialog (or the test seam's file).
+struct PrintPartsBeginArgs {
+    std::string window;
+    std::string folder;
+    std::string name;
+    PdfDocumentInfo info;
+    static PrintPartsBeginArgs read(ArgReader& r) {
+        return {r.window(),
+                r.optional_text("folder").value_or(""),
+                r.optional_text("name").value_or(""),
+                {r.optional_text("title").value_or(""), r.optional_text("author").value_or("")}};
+    }
+};
+
+struct WindowArgs {
+    std::string window;
+    static WindowArgs read(ArgReader& r) { return {r.window()}; }
+};
+
 struct DialogArgs {
     Json options;
     std::string window;
@@ -138,6 +157,88 @@ void HostApp::register_window_commands(Dispatcher& d) {
                     }
                     print_page(a.window, a.info, std::move(reply), destination.value());
                 });
+    d.add_async(window_command::print_parts_begin, RunMode::at_once,
+                [this](const PrintPartsBeginArgs& a, Reply reply) {
+                    begin_print_parts(a.window, a.folder, a.name, a.info, std::move(reply));
+                });
+    d.add_async(
+        window_command::print_part, RunMode::at_once,
+        [this](const WindowArgs& a, Reply reply) { print_part(a.window, std::move(reply)); });
+    d.add_async(window_command::print_parts_finish, RunMode::at_once,
+                [this](const WindowArgs& a, Reply reply) {
+                    finish_print_parts(a.window, std::move(reply));
+                });
+    d.add(window_command::print_parts_abandon, RunMode::at_once, [this](const WindowArgs& a) {
+        print_parts_.erase(a.window);
+        return Outcome::success();
+    });
+}
+
+namespace {
+
+void answer_print(const Reply& reply, const PrintEnd& end) {
+    if (end.kind == PrintEnd::Kind::failed)
+        reply(Outcome::failure(print_failure_message(end.reason)));
+    else
+        reply(Outcome::success(end.kind == PrintEnd::Kind::printed));
+}
+
+}  // namespace
+
+void HostApp::begin_print_parts(const std::string& window_label, const std::string& folder,
+                                const std::string& name, const PdfDocumentInfo& info, Reply reply) {
+    Window* w = find_window(window_label);
+    if (!w) {
+        reply(Outcome::failure(print_failure_message("la fenêtre n'existe plus")));
+        return;
+    }
+    // A print begun again drops what an earlier one left unfinished.
+    print_parts_.erase(window_label);
+    std::string destination;
+    if (!folder.empty() || !name.empty()) {
+        auto chosen = print_destination(folder, name);
+        if (!chosen.ok()) {
+            reply(Outcome::failure(print_failure_message(chosen.error())));
+            return;
+        }
+        destination = chosen.value();
+    }
+    tamarel::begin_print_parts(
+        GTK_WINDOW(w->window), destination, info,
+        [this, window_label, reply](const PrintEnd& end, PrintPartsPtr parts) {
+            if (parts) print_parts_[window_label] = std::move(parts);
+            answer_print(reply, end);
+        });
+}
+
+void HostApp::print_part(const std::string& window_label, Reply reply) {
+    Window* w = find_window(window_label);
+    auto found = print_parts_.find(window_label);
+    if (!w || found == print_parts_.end()) {
+        reply(Outcome::failure(print_failure_message("aucune impression n'est en cours")));
+        return;
+    }
+    PrintPartsPtr parts = found->second;
+    tamarel::print_part(w->view, parts, [this, window_label, parts, reply](const PrintEnd& end) {
+        // A booklet missing a part is never made: its files go now.
+        if (end.kind == PrintEnd::Kind::failed) {
+            auto current = print_parts_.find(window_label);
+            if (current != print_parts_.end() && current->second == parts)
+                print_parts_.erase(current);
+        }
+        answer_print(reply, end);
+    });
+}
+
+void HostApp::finish_print_parts(const std::string& window_label, Reply reply) {
+    auto found = print_parts_.find(window_label);
+    if (found == print_parts_.end()) {
+        reply(Outcome::failure(print_failure_message("aucune impression n'est en cours")));
+        return;
+    }
+    PrintPartsPtr parts = std::move(found->second);
+    print_parts_.erase(found);
+    tamarel::finish_print_parts(parts, [reply](const PrintEnd& end) { answer_print(reply, end); });
 }
 
 Status HostApp::answer_later_starts(SingleInstance& instance) {
@@ -249,6 +350,7 @@ void HostApp::forget_window(GtkWidget* widget) {
     for (auto it = windows_.begin(); it != windows_.end(); ++it) {
         if ((*it)->window != widget) continue;
         forget_listeners((*it)->label);
+        print_parts_.erase((*it)->label);
         windows_.erase(it);
         break;
     }

@@ -16,6 +16,7 @@
 namespace tamarel {
 
 struct EmbeddedTable;
+class PrintParts;
 
 // A GObject reference held by a C++ object, released with it.
 template <class T>
@@ -99,6 +100,12 @@ class HostApp {
     void print_page(const std::string& window_label, const PdfDocumentInfo& info, Reply reply,
                     std::string destination = {});
 
+    // Prints in parts, through the dialog when `folder` is empty.
+    void begin_print_parts(const std::string& window_label, const std::string& folder,
+                           const std::string& name, const PdfDocumentInfo& info, Reply reply);
+    void print_part(const std::string& window_label, Reply reply);
+    void finish_print_parts(const std::string& window_label, Reply reply);
+
     Dispatcher& dispatcher_;
     const EmbeddedTable& files_;
     GObjectPtr<WebKitWebContext> context_;
@@ -107,6 +114,8 @@ class HostApp {
     std::map<long, Listener> listeners_;
     long next_listener_ = 1;
     SingleInstance* instance_ = nullptr;
+    // Each window's print in parts under way.
+    std::map<std::string, std::shared_ptr<PrintParts>> print_parts_;
 };
 
 }  // namespace tamarel
