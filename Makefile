@@ -83,7 +83,7 @@ test-resilience:
 	npx vitest run --project resilience
 
 test-e2e:
-	xvfb-run -a -s "-screen 0 1280x1024x24" npx vitest run --project e2e
+	xvfb-run -a -s "-screen 0 1920x1200x24" npx vitest run --project e2e
 
 # Lint first: a wrong-way import or a badly laid-out file fails before the long suites.
 test: lint build
@@ -101,10 +101,10 @@ bench: build
 	  case "$$b" in *startup_reference|*sql_replay) continue ;; esac; \
 	  if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b"; fi; \
 	done
-	xvfb-run -a -s "-screen 0 1280x1024x24" node bench/startup.mjs
+	xvfb-run -a -s "-screen 0 1920x1200x24" node bench/startup.mjs
 	node bench/data_layer.mjs
-	xvfb-run -a -s "-screen 0 1280x1024x24" node bench/memory.mjs
-	xvfb-run -a -s "-screen 0 1280x1024x24" node bench/print.mjs
+	xvfb-run -a -s "-screen 0 1920x1200x24" node bench/memory.mjs
+	xvfb-run -a -s "-screen 0 1920x1200x24" node bench/print.mjs
 
 clean:
 	rm -rf $(BUILD) dist
