@@ -130,7 +130,7 @@ test("a class run's booklet is laid out once, said to be at work while it is mad
   host.events.send('print-booklet-to', { data: booklet(), folder: '/home/prof/Carnets', name: 'Carnet de suivi - Léa Martin - 2023-2024.pdf' });
   await vi.waitFor(() => expect(host.events.emitted.filter((e) => e.event === 'booklet-printed')).toHaveLength(windows));
   expect(layOutPages).toHaveBeenCalledTimes(windows);
-  expect(host.calls.filter((c) => c.cmd === 'print_page_to').map((c) => [c.args.folder, c.args.name])).toEqual(
+  expect(host.calls.filter((c) => c.cmd === 'print_parts_begin').map((c) => [c.args.folder, c.args.name])).toEqual(
     Array(windows).fill(['/home/prof/Carnets', 'Carnet de suivi - Léa Martin - 2023-2024.pdf']),
   );
   const said = host.events.emitted.filter((e) => e.event.startsWith('booklet-'));
@@ -185,7 +185,7 @@ test('the whole cycle: each earlier year under its heading with all its months a
 
   host.calls.length = 0;
   await wrapper.find('.print').trigger('click');
-  await vi.waitFor(() => expect(host.calls.find((c) => c.cmd === 'print_page')?.args).toEqual({ title: 'Carnet de suivi – Léa – Tout le cycle 2021-2024', author: 'École maternelle' }));
+  await vi.waitFor(() => expect(host.calls.find((c) => c.cmd === 'print_parts_begin')?.args).toEqual({ title: 'Carnet de suivi – Léa – Tout le cycle 2021-2024', author: 'École maternelle' }));
 
   // Back to months: the end kept beside the cycle comes back, the earlier years go.
   select('start-period').vm.$emit('update:modelValue', 'Septembre');
