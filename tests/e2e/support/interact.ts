@@ -2,7 +2,7 @@
 // WebKitWebDriver now and then drops a key or a click on a loaded machine:
 // each helper checks that what it did took hold and does it again if not.
 import { waitFor, type RunningApp } from './app';
-import { shown } from './page';
+import { paint, shown } from './page';
 
 /** `text` as an XPath string literal. */
 export const quote = (text: string) => (text.includes("'") ? `"${text}"` : `'${text}'`);
@@ -12,11 +12,24 @@ export async function click(a: RunningApp, selector: string): Promise<void> {
   for (let attempt = 0; ; attempt++) {
     try {
       const element = a.browser.$(selector);
-      await element.waitForClickable({ timeout: 20000 });
+      await clickable(a, element);
       await element.click();
       return;
     } catch (e) {
       if (attempt === 5 || !/stale/i.test(String(e))) throw e;
+    }
+  }
+}
+
+/** Waits up to 20 s for `element` to take a click, having the view paint now and then (see `paint`). */
+async function clickable(a: RunningApp, element: ReturnType<RunningApp['browser']['$']>): Promise<void> {
+  for (let round = 0; ; round++) {
+    try {
+      await element.waitForClickable({ timeout: 5000 });
+      return;
+    } catch (e) {
+      if (round === 3 || !/still not clickable|still not displayed|not existing/i.test(String(e))) throw e;
+      await paint(a);
     }
   }
 }
@@ -28,7 +41,7 @@ export function button(a: RunningApp, label: string, scope = '') {
 
 export async function press(a: RunningApp, label: string, scope = ''): Promise<void> {
   const b = button(a, label, scope);
-  await b.waitForClickable({ timeout: 20000 });
+  await clickable(a, b);
   await b.click();
 }
 
@@ -135,7 +148,7 @@ export async function choose(a: RunningApp, selector: string, label: string): Pr
 /** Opens the page of the pupil `name` from the side menu. */
 export async function openPupil(a: RunningApp, name: string): Promise<void> {
   const item = a.browser.$(`//a[contains(@class,'side-menu-item')][.//div[normalize-space(text())=${quote(name)}]]`);
-  await item.waitForClickable({ timeout: 20000 });
+  await clickable(a, item);
   await item.click();
   await waitFor(
     async () => (await a.browser.execute(() => (document.querySelector('.student-name') as HTMLElement | null)?.innerText.trim())) === name,

@@ -45,13 +45,30 @@ export async function preparedHome(
   return home;
 }
 
+/**
+ * Has the view paint a frame. On the test display the view now and then
+ * stops getting frames for many seconds (no animation frame, a dialog's
+ * fade-in held at its first step) until something asks for a picture of it;
+ * a teacher's desktop keeps them coming. A snapshot is such a request.
+ */
+export async function paint(a: RunningApp): Promise<void> {
+  await a.browser.takeScreenshot().catch(() => undefined);
+}
+
 export async function shown(a: RunningApp, selector: string): Promise<void> {
-  await waitFor(async () => (await a.browser.$(selector).isExisting()) && a.browser.$(selector).isDisplayed(), selector);
+  let tries = 0;
+  await waitFor(async () => {
+    if (++tries % 30 === 0) await paint(a);
+    return (await a.browser.$(selector).isExisting()) && a.browser.$(selector).isDisplayed();
+  }, selector);
 }
 
 export async function shot(a: RunningApp, name: string): Promise<void> {
-  // Two frames, so that what was just changed is painted.
-  await a.browser.executeAsync((done: () => void) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+  // Two frames, so that what was just changed is painted; the snapshot paints one anyway when none comes.
+  await a.browser.executeAsync((done: () => void) => {
+    setTimeout(done, 1000);
+    requestAnimationFrame(() => requestAnimationFrame(() => done()));
+  });
   await a.browser.saveScreenshot(join(SHOTS, name));
 }
 
