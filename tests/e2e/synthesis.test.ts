@@ -54,13 +54,15 @@ it('suggests levels from the results, keeps the teacher’s choice and text over
   await app.browser.setWindowSize(1366, 768);
   await openPupil(app, 'Léa Martin');
   await shown(app, '.synthesis-table');
-  expect(await texts(app, '.synthesis-table thead th')).toEqual([
-    '',
+  // Every domain names the columns, the pupil's first name in them.
+  expect(await texts(app, '.synthesis-domain[data-domain="language"] .synthesis-domain-heads th')).toEqual([
+    'Mobiliser le langage dans toutes ses dimensions',
     'Léa ne réussit pas encore',
     'Léa est en voie de réussite',
     'Léa réussit souvent',
     'Points forts et besoins à prendre en compte',
   ]);
+  expect(await texts(app, '.synthesis-domain-heads th.synthesis-level-heading')).toHaveLength(15);
   expect((await texts(app, '.synthesis-notice'))[0]).toContain('suggestions');
   // Mostly validated: "réussit souvent"; nothing validated in the number rows: "ne réussit pas encore".
   await waitMarks(app, 'time-and-space', ['', '', 'S']);
