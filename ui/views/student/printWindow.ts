@@ -7,14 +7,18 @@ import { PRINT_DATA_EVENT, type PrintDocument } from '../../data/printContract';
 import { readPrintData } from '../../state/printData';
 import { useStore } from '../../state/store';
 
+// How the host refuses to open a window it already shows.
+const ALREADY_OPEN = /already exists/;
+
 export async function showInPrintWindow(document: PrintDocument): Promise<void> {
   const store = useStore();
   store.setPrintDocument(document);
   try {
     await printNotebook();
     return;
-  } catch {
-    // Already open: it listens, and gets the document below.
+  } catch (e) {
+    // Already open: it listens, and gets the document below. Any other refusal is the caller's to show.
+    if (!ALREADY_OPEN.test(String(e))) throw e;
   }
   await emit(PRINT_DATA_EVENT, await readPrintData(store));
 }
