@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import { afterEach, expect, it } from 'vitest';
 import { models } from '@ui/data/models';
 import { PARENTS_SIGNATURE, SYNTHESIS_INTRODUCTION, SYNTHESIS_ROWS, SYNTHESIS_TITLE } from '@ui/data/synthesis';
+import { validateTimeAndSpace } from '../fixtures/synthesisPupil';
 import { startApp, waitFor, type RunningApp } from './support/app';
 import { click, clickUntil, openPupil, typeText } from './support/interact';
 import { openProgramDatabase, preparedHome, shot, shown, texts } from './support/page';
@@ -67,14 +68,7 @@ it('prints the summary with the chosen levels and text, and writes the whole cla
     const classroom = await database.createClassroom('GS – Les Hérissons', 2025, models['Grande section']);
     pupil = await database.createStudent(classroom, 'Léa Martin');
     await database.createStudent(classroom, 'Noé Petit');
-    const tree = await database.getStudentSkillsTree(pupil);
-    const world = tree.find((domain) => domain.title === 'Explorer le monde')!;
-    for (const main of world.skills ?? []) {
-      if (!main.title.startsWith('Se repérer')) continue;
-      for (const skill of main.skills ?? []) {
-        await database.updateStudentSkillOptions(pupil, skill.id, { skillId: skill.id, comment: '', obtainingMonth: 'Mai', valid: true, picture: '' });
-      }
-    }
+    await validateTimeAndSpace(database, pupil);
     await DataFolder.saveSettingsFile(DataFolder.getDataPath(), {
       ...defaultSettings(),
       schoolName: 'École des Lilas',

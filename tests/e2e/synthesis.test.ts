@@ -5,6 +5,7 @@
 // program is started anew.
 import { afterEach, expect, it } from 'vitest';
 import { models } from '@ui/data/models';
+import { validateTimeAndSpace } from '../fixtures/synthesisPupil';
 import { startApp, waitFor, type RunningApp } from './support/app';
 import { click, openPupil, openSettings, showTab, typeText } from './support/interact';
 import { openProgramDatabase, preparedHome, shot, shown, texts, type ProgramDatabase } from './support/page';
@@ -39,15 +40,7 @@ it('suggests levels from the results, keeps the teacher’s choice and text over
     const classroom = await database.createClassroom('GS – Les Hérissons', 2026, models['Grande section']);
     pupil = await database.createStudent(classroom, 'Léa Martin');
     await database.createStudent(classroom, 'Noé Petit');
-    // Every skill of "Se repérer dans le temps" and "Se repérer dans l'espace" validated.
-    const tree = await database.getStudentSkillsTree(pupil);
-    const world = tree.find((domain) => domain.title === 'Explorer le monde')!;
-    for (const main of world.skills ?? []) {
-      if (!main.title.startsWith('Se repérer')) continue;
-      for (const skill of main.skills ?? []) {
-        await database.updateStudentSkillOptions(pupil, skill.id, { skillId: skill.id, comment: '', obtainingMonth: 'Mai', valid: true, picture: '' });
-      }
-    }
+    await validateTimeAndSpace(database, pupil);
   });
 
   app = await startApp({}, home);
