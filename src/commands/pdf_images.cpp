@@ -263,6 +263,23 @@ std::uint64_t file_size(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? std::uint64_t(st.st_size) : 0;
 }
 
+// The document is written under a staged name and renamed whole, so a
+// reader never sees half a booklet. `mode` 0 keeps the staged file's own.
+Status write_staged(QPDF& pdf, const std::string& path, mode_t mode) {
+    auto staged = StagedFile::create(path);
+    if (!staged.ok()) return Status::failure(staged.error());
+    if (mode != 0) {
+        if (Status kept = staged.value().set_permissions(mode); !kept.ok()) return kept;
+    }
+    std::FILE* out = staged.value().stream();
+    if (!out) return Status::failure(system_error_text(errno));
+    QPDFWriter writer(pdf);
+    writer.setOutputFile(path.c_str(), out, false);
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.write();
+    return staged.value().commit();
+}
+
 Result<PdfSlimming> rewrite(const std::string& path, const PdfDocumentInfo& info) {
     struct stat printed {};
     if (::stat(path.c_str(), &printed) != 0)
@@ -297,18 +314,8 @@ Result<PdfSlimming> rewrite(const std::string& path, const PdfDocumentInfo& info
     }
     set_info(pdf, info);
 
-    auto staged = StagedFile::create(path);
-    if (!staged.ok()) return Result<PdfSlimming>::failure(staged.error());
     // The booklet keeps the permissions the printing gave it.
-    if (Status kept = staged.value().set_permissions(printed.st_mode & 07777); !kept.ok())
-        return Result<PdfSlimming>::failure(kept.error());
-    std::FILE* out = staged.value().stream();
-    if (!out) return Result<PdfSlimming>::failure(system_error_text(errno));
-    QPDFWriter writer(pdf);
-    writer.setOutputFile(path.c_str(), out, false);
-    writer.setObjectStreamMode(qpdf_o_generate);
-    writer.write();
-    if (Status done = staged.value().commit(); !done.ok())
+    if (Status done = write_staged(pdf, path, printed.st_mode & 07777); !done.ok())
         return Result<PdfSlimming>::failure(done.error());
     slimming.bytes_after = file_size(path);
     return slimming;
@@ -341,15 +348,7 @@ Result<int> join(const std::vector<std::string>& parts, const std::string& desti
     }
     set_info(joined, info);
 
-    auto staged = StagedFile::create(destination);
-    if (!staged.ok()) return Result<int>::failure(staged.error());
-    std::FILE* out = staged.value().stream();
-    if (!out) return Result<int>::failure(system_error_text(errno));
-    QPDFWriter writer(joined);
-    writer.setOutputFile(destination.c_str(), out, false);
-    writer.setObjectStreamMode(qpdf_o_generate);
-    writer.write();
-    if (Status done = staged.value().commit(); !done.ok())
+    if (Status done = write_staged(joined, destination, 0); !done.ok())
         return Result<int>::failure(done.error());
     return count;
 }
