@@ -56,7 +56,8 @@ try {
   const at = (key) => median(printed.map((p) => p[key]));
   console.log(
     `big booklet (400 skills, 200 pictures, ${printed[0].pages} pages): peak ${(at('peakKb') / 1024).toFixed(0)} MB (all processes; ` +
-      `${(at('laidOutPeakKb') / 1024).toFixed(0)} MB before printing), ` +
+      `${(at('laidOutPeakKb') / 1024).toFixed(0)} MB before printing; proportional ${(at('peakProportionalKb') / 1024).toFixed(0)} MB, ` +
+      `${(at('laidOutPeakProportionalKb') / 1024).toFixed(0)} MB before printing), ` +
       `longest pause of the print window ${at('longestPauseMs').toFixed(0)} ms (${at('layoutPauseMs').toFixed(0)} ms while laying out, ${at('printPauseMs').toFixed(0)} ms while printing), ` +
       `laid out in ${at('layoutMs').toFixed(0)} ms, printed in ${at('printMs').toFixed(0)} ms`,
   );
@@ -66,6 +67,7 @@ try {
     console.log(`  peak of each process: ${peaks.join(', ')}`);
     const last = printed.at(-1);
     const mb = (kb) => (kb / 1024).toFixed(0);
+    console.log(`  with the pupil page open: ${Object.entries(last.pupilPageKb).map(([name, kb]) => `${name} ${mb(kb)} MB`).join(', ')}`);
     const shares = Object.entries(last.atPeakKb).map(([name, kb]) => {
       const p = last.atPeakParts[name];
       return `${name} ${mb(kb)} MB (own ${mb(p.anonymousKb)}, files ${mb(p.filesKb)}, shared ${mb(p.sharedKb)})`;

@@ -48,6 +48,19 @@ export function treeResidentKb(pid: number): number {
   return total;
 }
 
+/**
+ * Proportional kilobytes of `pid` (its own pages, plus each shared page
+ * divided by the number of processes mapping it): summed over the program's
+ * processes, the engine's libraries count once, not once per process.
+ */
+export function proportionalKb(pid: number): number {
+  try {
+    return Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+}
+
 /** Waits until none of `pids` runs any more, so that their files can be removed. */
 export async function gone(pids: number[]): Promise<void> {
   for (let i = 0; i < 100 && pids.some((p) => existsSync(`/proc/${p}/stat`) && !readFileSync(`/proc/${p}/stat`, 'utf8').includes(') Z')); i++) {
@@ -86,6 +99,11 @@ export interface BigBooklet {
   peakKb: number;
   /** The same once the pages were laid out, before the print: what the preview alone costs. */
   laidOutPeakKb: number;
+  /** The highest sum of the processes' proportional memory (`proportionalKb`), and the same before the print. */
+  peakProportionalKb: number;
+  laidOutPeakProportionalKb: number;
+  /** Each process's resident memory with the pupil page open, before "Imprimer". */
+  pupilPageKb: Record<string, number>;
   /** The highest resident memory of each process, in kilobytes, by its name and number. */
   peakByProcessKb: Record<string, number>;
   /** Each process's share of `peakKb` when it was sampled, and when it was (ms from the pupil page's "Imprimer"). */
@@ -122,6 +140,16 @@ export async function bigBookletMemory(home: string, pupil: string, pdf: string)
     const pid = app.pid();
     if (!pid) throw new Error('the program is not running');
     let peakKb = treeResidentKb(pid);
+    let peakProportionalKb = 0;
+    const pupilPageKb: Record<string, number> = {};
+    for (const p of tree(pid)) {
+      try {
+        const status = readFileSync(`/proc/${p}/status`, 'utf8');
+        pupilPageKb[`${/Name:\s+(\S+)/.exec(status)?.[1] ?? '?'} ${p}`] = Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
+      } catch {
+        /* ended */
+      }
+    }
     const peakByProcessKb: Record<string, number> = {};
     let atPeakKb: Record<string, number> = {};
     let atPeakParts: Record<string, ResidentParts> = {};
@@ -129,6 +157,7 @@ export async function bigBookletMemory(home: string, pupil: string, pdf: string)
     let start = Date.now();
     sampling = setInterval(() => {
       let total = 0;
+      let proportional = 0;
       const now: Record<string, number> = {};
       const parts: Record<string, ResidentParts> = {};
       for (const p of tree(pid)) {
@@ -143,10 +172,12 @@ export async function bigBookletMemory(home: string, pupil: string, pdf: string)
           const part = (field: string) => Number(new RegExp(`${field}:\\s+(\\d+)`).exec(status)?.[1] ?? 0);
           parts[name] = { anonymousKb: part('RssAnon'), filesKb: part('RssFile'), sharedKb: part('RssShmem') };
           total += kb;
+          proportional += proportionalKb(p);
         } catch {
           /* ended */
         }
       }
+      peakProportionalKb = Math.max(peakProportionalKb, proportional);
       if (total > peakKb) {
         peakKb = total;
         atPeakKb = now;
@@ -194,6 +225,7 @@ export async function bigBookletMemory(home: string, pupil: string, pdf: string)
     const pages = Number(await probe(() => document.querySelector('#content')?.getAttribute('data-pages')));
 
     const laidOutPeakKb = peakKb;
+    const laidOutPeakProportionalKb = peakProportionalKb;
     const layoutPauseMs = phasePauseMs;
     phasePauseMs = 0;
     const printStart = Date.now();
@@ -204,7 +236,7 @@ export async function bigBookletMemory(home: string, pupil: string, pdf: string)
     while (await probe(spinning)) await new Promise((r) => setTimeout(r, 50));
     const printMs = Date.now() - printStart;
     pids = tree(pid);
-    return { peakKb, laidOutPeakKb, peakByProcessKb, atPeakKb, atPeakParts, peakAtMs, longestPauseMs, layoutPauseMs, printPauseMs: phasePauseMs, layoutMs, printMs, pages };
+    return { peakKb, laidOutPeakKb, peakProportionalKb, laidOutPeakProportionalKb, pupilPageKb, peakByProcessKb, atPeakKb, atPeakParts, peakAtMs, longestPauseMs, layoutPauseMs, printPauseMs: phasePauseMs, layoutMs, printMs, pages };
   } finally {
     clearInterval(sampling);
     await app.stop();
