@@ -8,9 +8,8 @@ import { join } from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { defaultSettings } from '@ui/data/constants';
 import { startApp, waitFor, type RunningApp } from './support/app';
+import { shot } from './support/page';
 
-const SHOTS = process.env.TAMAREL_SCREENSHOTS ?? join(tmpdir(), 'tamarel-shots');
-mkdirSync(SHOTS, { recursive: true });
 
 let app: RunningApp | null = null;
 afterEach(async () => {
@@ -32,12 +31,6 @@ function keptName(file: string): string {
   const now = new Date();
   const two = (n: number) => String(n).padStart(2, '0');
   return `${file}.endommagé-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
-}
-
-async function shot(a: RunningApp, name: string): Promise<void> {
-  // Two frames, so that what was just changed is painted.
-  await a.browser.executeAsync((done: () => void) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
-  await a.browser.saveScreenshot(join(SHOTS, name));
 }
 
 /** The texts of the messages that stay until closed, as shown. */
