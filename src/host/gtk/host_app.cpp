@@ -26,6 +26,21 @@ bool env_is(const char* name, const char* value) {
     return v && std::strcmp(v, value) == 0;
 }
 
+// The driver answers a click or a snapshot once the view has drawn again, and
+// a view drawn without compositing draws only what changed: on a still page
+// the answer never comes. Under automation only, a pixel in a corner, all but
+// transparent, keeps changing on screen (never in print).
+void keep_drawing(WebKitUserContentManager* content) {
+    g_autoptr(WebKitUserStyleSheet) sheet = webkit_user_style_sheet_new(
+        "@media screen {"
+        " @keyframes tamarel-automation-blink { from { opacity: 0.01 } to { opacity: 0.02 } }"
+        " body::after { content: ''; position: fixed; left: 0; top: 0; width: 1px; height: 1px;"
+        " background: #000; pointer-events: none; z-index: 2147483647;"
+        " animation: tamarel-automation-blink 50ms steps(2) infinite; } }",
+        WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, sheet);
+}
+
 }  // namespace
 
 HostApp::HostApp(Dispatcher& dispatcher, const EmbeddedTable& files)
@@ -296,6 +311,7 @@ Outcome HostApp::create_window(const std::string& label, const std::string& uri,
                                                                            nullptr);
     std::string signal = std::string("script-message-with-reply-received::") + kChannel;
     g_signal_connect(w->content, signal.c_str(), G_CALLBACK(on_message), this);
+    if (automation_) keep_drawing(w->content);
 
     w->view = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", w->content,

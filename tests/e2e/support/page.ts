@@ -52,35 +52,7 @@ export async function preparedHome(
  * a teacher's desktop keeps them coming. A snapshot is such a request.
  */
 export async function paint(a: RunningApp): Promise<void> {
-  await snapshot(a, () => a.browser.takeScreenshot().catch(() => undefined));
-}
-
-/**
- * Takes a snapshot while the view has something to draw. The engine answers
- * a snapshot after its next drawing, and a window drawn without compositing
- * draws only what changed: on a still page the snapshot would wait for ever.
- * A pixel in a corner, all but transparent, blinks meanwhile.
- */
-async function snapshot<T>(a: RunningApp, take: () => Promise<T>): Promise<T> {
-  const blink = (on: boolean) =>
-    a.browser
-      .execute((on: boolean) => {
-        document.getElementById('e2e-blink')?.remove();
-        if (!on) return;
-        const dot = document.createElement('div');
-        dot.id = 'e2e-blink';
-        dot.innerHTML = '<style>@keyframes e2e-blink { from { opacity: 0.01 } to { opacity: 0.02 } }</style>';
-        dot.style.cssText =
-          'position:fixed;left:0;top:0;width:1px;height:1px;background:#000;pointer-events:none;z-index:2147483647;animation:e2e-blink 50ms steps(2) infinite';
-        document.body.appendChild(dot);
-      }, on)
-      .catch(() => undefined);
-  await blink(true);
-  try {
-    return await take();
-  } finally {
-    await blink(false);
-  }
+  await a.browser.takeScreenshot().catch(() => undefined);
 }
 
 export async function shown(a: RunningApp, selector: string): Promise<void> {
@@ -97,7 +69,7 @@ export async function shot(a: RunningApp, name: string): Promise<void> {
     setTimeout(done, 1000);
     requestAnimationFrame(() => requestAnimationFrame(() => done()));
   });
-  await snapshot(a, () => a.browser.saveScreenshot(join(SHOTS, name)));
+  await a.browser.saveScreenshot(join(SHOTS, name));
 }
 
 /** The texts of the elements matching `selector`, in page order. */
