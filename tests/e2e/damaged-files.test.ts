@@ -10,7 +10,6 @@ import { defaultSettings } from '@ui/data/constants';
 import { startApp, waitFor, type RunningApp } from './support/app';
 import { shot } from './support/page';
 
-
 let app: RunningApp | null = null;
 afterEach(async () => {
   await app?.stop();

@@ -320,8 +320,8 @@ Outcome HostApp::create_window(const std::string& label, const std::string& uri,
     // The pages are forms, tables and printed sheets, drawn well by the
     // engine's own painting. Composited drawing gives each window's web
     // process a GL context of its own, about 140 MB apiece where GL is done
-    // in software, which pushed the largest booklet's print past 1 GB; laying
-    // it out and printing it also go twice as fast without.
+    // in software, which pushed the largest booklet's print past 1 GB; there,
+    // laying it out and printing it also go twice as fast without.
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(w->view),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
