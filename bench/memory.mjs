@@ -4,6 +4,7 @@
 // is driven to the pupil's page by WebKitWebDriver, as the end-to-end suites
 // drive it; the driver's own process is not counted.
 import { spawn } from 'node:child_process';
+import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import { runnerImport } from 'vite';
 import { copyHome, dataLayer, figure, homeEnv, makeHome, median, root, scratchFolder, removeFolder } from './folders.mjs';
@@ -54,8 +55,9 @@ try {
   const printed = [];
   for (let i = 0; i < runs; i++) printed.push(await bigBookletMemory(big, 'Léa Martin', join(scratch, 'big.pdf')));
   const at = (key) => median(printed.map((p) => p[key]));
+  const pdfMb = (statSync(join(scratch, 'big.pdf')).size / 1e6).toFixed(1);
   console.log(
-    `big booklet (400 skills, 200 pictures, ${printed[0].pages} pages): peak ${(at('peakKb') / 1024).toFixed(0)} MB (all processes; ` +
+    `big booklet (400 skills, 200 pictures, ${printed[0].pages} pages, ${pdfMb} MB): peak ${(at('peakKb') / 1024).toFixed(0)} MB (all processes; ` +
       `${(at('laidOutPeakKb') / 1024).toFixed(0)} MB before printing; proportional ${(at('peakProportionalKb') / 1024).toFixed(0)} MB, ` +
       `${(at('laidOutPeakProportionalKb') / 1024).toFixed(0)} MB before printing), ` +
       `longest pause of the print window ${at('longestPauseMs').toFixed(0)} ms (${at('layoutPauseMs').toFixed(0)} ms while laying out, ${at('printPauseMs').toFixed(0)} ms while printing), ` +
