@@ -34,18 +34,34 @@ export function tree(pid: number): number[] {
   return all;
 }
 
+interface Resident {
+  /** The process's name and number. */
+  name: string;
+  kb: number;
+  /** What the kernel counts of it: the process's own memory, mapped files (the engine's libraries,
+   * counted again in each process) and shared memory. */
+  parts: ResidentParts;
+}
+
+/** Resident memory of the process `p`, or null once it has ended. */
+function residentOf(p: number): Resident | null {
+  let status: string;
+  try {
+    status = readFileSync(`/proc/${p}/status`, 'utf8');
+  } catch {
+    return null;
+  }
+  const field = (name: string) => Number(new RegExp(`${name}:\\s+(\\d+)`).exec(status)?.[1] ?? 0);
+  return {
+    name: `${/Name:\s+(\S+)/.exec(status)?.[1] ?? '?'} ${p}`,
+    kb: field('VmRSS'),
+    parts: { anonymousKb: field('RssAnon'), filesKb: field('RssFile'), sharedKb: field('RssShmem') },
+  };
+}
+
 /** Resident kilobytes of `pid` and its descendants. */
 export function treeResidentKb(pid: number): number {
-  let total = 0;
-  for (const p of tree(pid)) {
-    try {
-      const status = readFileSync(`/proc/${p}/status`, 'utf8');
-      total += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
-    } catch {
-      /* ended */
-    }
-  }
-  return total;
+  return tree(pid).reduce((total, p) => total + (residentOf(p)?.kb ?? 0), 0);
 }
 
 /**
@@ -143,12 +159,8 @@ export async function bigBookletMemory(home: string, pupil: string, pdf: string)
     let peakProportionalKb = 0;
     const pupilPageKb: Record<string, number> = {};
     for (const p of tree(pid)) {
-      try {
-        const status = readFileSync(`/proc/${p}/status`, 'utf8');
-        pupilPageKb[`${/Name:\s+(\S+)/.exec(status)?.[1] ?? '?'} ${p}`] = Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
-      } catch {
-        /* ended */
-      }
+      const resident = residentOf(p);
+      if (resident) pupilPageKb[resident.name] = resident.kb;
     }
     const peakByProcessKb: Record<string, number> = {};
     let atPeakKb: Record<string, number> = {};
@@ -161,21 +173,14 @@ export async function bigBookletMemory(home: string, pupil: string, pdf: string)
       const now: Record<string, number> = {};
       const parts: Record<string, ResidentParts> = {};
       for (const p of tree(pid)) {
-        try {
-          const status = readFileSync(`/proc/${p}/status`, 'utf8');
-          const kb = Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
-          const name = `${/Name:\s+(\S+)/.exec(status)?.[1] ?? '?'} ${p}`;
-          peakByProcessKb[name] = Math.max(peakByProcessKb[name] ?? 0, kb);
-          now[name] = kb;
-          // What the kernel counts of it: the process's own memory, mapped files (the engine's libraries,
-          // counted again in each process) and shared memory.
-          const part = (field: string) => Number(new RegExp(`${field}:\\s+(\\d+)`).exec(status)?.[1] ?? 0);
-          parts[name] = { anonymousKb: part('RssAnon'), filesKb: part('RssFile'), sharedKb: part('RssShmem') };
-          total += kb;
-          proportional += proportionalKb(p);
-        } catch {
-          /* ended */
-        }
+        const resident = residentOf(p);
+        if (!resident) continue;
+        const { name, kb } = resident;
+        peakByProcessKb[name] = Math.max(peakByProcessKb[name] ?? 0, kb);
+        now[name] = kb;
+        parts[name] = resident.parts;
+        total += kb;
+        proportional += proportionalKb(p);
       }
       peakProportionalKb = Math.max(peakProportionalKb, proportional);
       if (total > peakKb) {
